@@ -1,0 +1,7 @@
+#include "catalogue/book_display.h"
+
+namespace quillmere {
+
+void showCatalogue() {}
+
+}  // namespace quillmere

@@ -1,0 +1,8 @@
+#include "catalogue/book_entry.h"
+
+namespace quillmere {
+
+void enterBooks() {}
+void editBook() {}
+
+}  // namespace quillmere

@@ -1,0 +1,32 @@
+#include "catalogue/catalogue.h"
+
+#include <new>
+
+namespace quillmere {
+
+namespace {
+int allocationsUntilFailure = 0;  // 0: never fail
+}  // namespace
+
+Catalogue& theCatalogue() {
+  static Catalogue catalogue;
+  return catalogue;
+}
+
+Book* makeBook(Catalogue& catalogue, int slot) {
+  if (allocationsUntilFailure > 0 && --allocationsUntilFailure == 0) {
+    catalogue.books[slot].reset();
+    return nullptr;
+  }
+  catalogue.books[slot].reset(new (std::nothrow) Book{});
+  return catalogue.books[slot].get();
+}
+
+void failNthBookAllocation(int nth) { allocationsUntilFailure = nth; }
+
+void resetCatalogue(Catalogue& catalogue) {
+  for (auto& book : catalogue.books) book.reset();
+  catalogue.count = 0;
+}
+
+}  // namespace quillmere

@@ -1,0 +1,7 @@
+#include "catalogue/search.h"
+
+namespace quillmere {
+
+void searchMenu() {}
+
+}  // namespace quillmere

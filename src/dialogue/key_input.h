@@ -1,0 +1,16 @@
+#ifndef QUILLMERE_DIALOGUE_KEY_INPUT_H_
+#define QUILLMERE_DIALOGUE_KEY_INPUT_H_
+
+namespace quillmere {
+
+// One keystroke from the console keyboard (the controlling terminal), also
+// when standard input is a file or a pipe: its code, 0 to 255, echoed at
+// once to the console. A key without a character gives two codes, 0 or 224
+// now and the key's code at the next call, which waits for nothing and
+// echoes nothing. -1 when there is no console keyboard or it cannot be
+// read.
+int readKey();
+
+}  // namespace quillmere
+
+#endif  // QUILLMERE_DIALOGUE_KEY_INPUT_H_

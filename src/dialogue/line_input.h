@@ -1,0 +1,54 @@
+#ifndef QUILLMERE_DIALOGUE_LINE_INPUT_H_
+#define QUILLMERE_DIALOGUE_LINE_INPUT_H_
+
+#include <cstdint>
+
+namespace quillmere {
+
+constexpr int kMenuInputSize = 10;
+constexpr int kNumberInputSize = 100;
+
+// What one line read found.
+enum class LineStatus {
+  kRead,     // a line, possibly empty
+  kTooLong,  // capacity characters or more: consumed whole, field left empty
+  kEnded,    // standard input had ended before the first character
+};
+
+// Reads the next line of standard input into `field` (capacity bytes, at
+// least 1). A carriage return just before the newline belongs to the line
+// end. Characters beyond the capacity are read and dropped; an over-long
+// line leaves the field empty. The field always ends up NUL-terminated.
+LineStatus readLineStatus(char* field, int capacity);
+
+// As readLineStatus; false only at the end of input.
+bool readLine(char* field, int capacity);
+
+struct NumberAnswer {
+  std::int32_t value;
+  LineStatus status;
+};
+
+// Reads a line into a scratch buffer of `capacity` bytes and converts it
+// by toNumber.
+NumberAnswer readNumberStatus(int capacity);
+std::int32_t readNumber(int capacity);
+
+// The first byte of the next line, 13 for an empty line (as if Enter were
+// pressed), or -1 at the end of input. The whole line is consumed.
+int readLineFirstByte();
+
+// The atoi rule: leading blanks, one optional sign, decimal digits; 0 when
+// there is no digit; clamped to the signed 32-bit range.
+std::int32_t toNumber(const char* text);
+
+// True when standard input is a terminal, where the end of input (Ctrl+D)
+// is only an empty answer and typing can go on.
+bool inputIsTerminal();
+
+// Reads lines from `fd` from now on, dropping anything buffered (tests).
+void redirectInput(int fd);
+
+}  // namespace quillmere
+
+#endif  // QUILLMERE_DIALOGUE_LINE_INPUT_H_

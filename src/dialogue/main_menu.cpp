@@ -1,0 +1,58 @@
+#include "dialogue/main_menu.h"
+
+#include <iterator>
+
+#include "catalogue/book_display.h"
+#include "catalogue/book_entry.h"
+#include "catalogue/search.h"
+#include "dialogue/line_input.h"
+#include "dialogue/output.h"
+#include "dialogue/program_exit.h"
+#include "dialogue/quit_dialogue.h"
+#include "storage/catalogue_io.h"
+
+namespace quillmere {
+
+namespace {
+
+struct Command {
+  const char* line;
+  void (*run)();
+};
+
+constexpr Command kCommands[] = {
+    {" 1. Enter", enterBooks},
+    {" 2. Edit", editBook},
+    {" 3. Show Catalogue", showCatalogue},
+    {" 4. Search", searchMenu},
+    {" 5. Save", saveCatalogue},
+    {" 6. Quit", quitDialogue},
+};
+
+}  // namespace
+
+std::int32_t readSelection(const char* prompt, std::int32_t last) {
+  for (;;) {
+    writeText(prompt);
+    NumberAnswer answer = readNumberStatus(kMenuInputSize);
+    writeText("\n");
+    if (answer.status == LineStatus::kEnded && !inputIsTerminal()) endProgram(0);
+    if (answer.value >= 1 && answer.value <= last) return answer.value;
+  }
+}
+
+void mainMenu() {
+  constexpr auto kLast = static_cast<std::int32_t>(std::size(kCommands));
+  for (;;) {
+    writeText("Quillmere:");
+    writeText("\n");
+    for (const Command& command : kCommands) {
+      writeText(command.line);
+      writeText("\n");
+    }
+    std::int32_t selection = readSelection("Choose your selection: ", kLast);
+    kCommands[selection - 1].run();
+  }
+}
+
+}  // namespace quillmere

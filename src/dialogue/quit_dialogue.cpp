@@ -1,0 +1,33 @@
+#include "dialogue/quit_dialogue.h"
+
+#include "dialogue/output.h"
+#include "dialogue/program_exit.h"
+#include "dialogue/yes_no.h"
+#include "storage/catalogue_io.h"
+
+namespace quillmere {
+
+void quitDialogue() {
+  for (;;) {
+    writeText("Are you sure? (Y/N): ");
+    int key = readAnswerKey();
+    writeText("\n");
+    if (key == 'N') {
+      writeText("\n");
+      return;
+    }
+    if (key == 'Y') break;
+  }
+  for (;;) {
+    writeText("Do you want to save data? (Y/N): ");
+    int key = readAnswerKey();
+    writeText("\n");
+    if (key == 'Y') {
+      saveCatalogue();  // ends the process itself when the save fails
+      endProgram(0);
+    }
+    if (key == 'N') endProgram(0);
+  }
+}
+
+}  // namespace quillmere

@@ -1,0 +1,12 @@
+#ifndef QUILLMERE_DIALOGUE_QUIT_DIALOGUE_H_
+#define QUILLMERE_DIALOGUE_QUIT_DIALOGUE_H_
+
+namespace quillmere {
+
+// Asks whether to quit and whether to save first. Returns only when the
+// user does not want to quit; otherwise ends the process.
+void quitDialogue();
+
+}  // namespace quillmere
+
+#endif  // QUILLMERE_DIALOGUE_QUIT_DIALOGUE_H_

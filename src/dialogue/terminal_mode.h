@@ -1,0 +1,21 @@
+#ifndef QUILLMERE_DIALOGUE_TERMINAL_MODE_H_
+#define QUILLMERE_DIALOGUE_TERMINAL_MODE_H_
+
+namespace quillmere {
+
+// The controlling terminal, opened on first use and kept open; -1 when the
+// process has none.
+int consoleFd();
+
+// Puts the console into key mode: no line editing, no echo, no signals
+// from keys, no flow control, no CR-to-NL mapping, reads of single bytes.
+// Pending input is kept. The user's settings are saved first and come back
+// with leaveKeyMode(), at exit, and when the process is ended by SIGTERM,
+// SIGHUP, SIGQUIT or SIGINT. Returns false when the mode cannot be set.
+// `erase` receives the user's erase character.
+bool enterKeyMode(int* erase);
+void leaveKeyMode();
+
+}  // namespace quillmere
+
+#endif  // QUILLMERE_DIALOGUE_TERMINAL_MODE_H_

@@ -1,0 +1,91 @@
+// The main menu, the quit questions and the console keys, end to end.
+#include <csignal>
+#include <string>
+#include <vector>
+
+#include "support/scenario.h"
+
+namespace quillmere::testing {
+namespace {
+
+const std::string kStart = "";
+const std::string kMenu = kStart + kMainMenu;
+const std::string kPick = std::string(kChoose) + "\n";
+const std::string kSure = "Are you sure? (Y/N): ";
+const std::string kSave = "Do you want to save data? (Y/N): ";
+// Quitting without saving, from the selection of 6 on.
+const std::string kQuit = kPick + kSure + "\n" + kSave + "\n";
+
+Session typed(std::string input, std::vector<std::string> keys) {
+  Session s;
+  s.input = std::move(input);
+  for (auto& k : keys) s.keys.push_back(key(std::move(k)));
+  return s;
+}
+
+Session script(std::string input) {
+  Session s;
+  s.input = std::move(input);
+  s.console = false;
+  return s;
+}
+
+Session typedAhead(std::string input, std::vector<std::string> keys) {
+  Session s = typed(std::move(input), std::move(keys));
+  s.typeAhead = true;
+  s.consoleEcho = false;
+  return s;
+}
+
+Session interrupted(int signal) {
+  Session s;
+  s.input = "6\n";
+  s.keys = {sendSignal(signal)};
+  return s;
+}
+
+class MainMenuTest : public ::testing::TestWithParam<Scenario> {};
+
+TEST_P(MainMenuTest, RunsAsExpected) { expectScenario(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Dialogue, MainMenuTest,
+    ::testing::Values(
+        Scenario{"InvalidSelectionsRepeatOnlyThePrompt",
+                 typed("0\n7\n-1\nabc\n\n0000000006\n+7\n- 6\n6\n", {"y", "n"}),
+                 kMenu + times(8, kPick) + kQuit, 0, "yn"},
+        Scenario{"NineCharactersAreKept", typed("000000006\n", {"y", "n"}), kMenu + kQuit, 0,
+                 "yn"},
+        Scenario{"BlanksBeforeAndLettersAfterTheNumber", typed("  3\n3abc\n\t6\r\n", {"y", "n"}),
+                 kMenu + kPick + kMenu + kPick + kMenu + kQuit, 0, "yn"},
+        Scenario{"QuitDeclinedReturnsToTheMenu", typed("6\n6\n", {"n", "y", "n"}),
+                 kMenu + kPick + kSure + "\n\n" + kMenu + kQuit, 0, "nyn"},
+        Scenario{"UpperCaseAnswers", typed("6\n6\n", {"N", "Y", "N"}),
+                 kMenu + kPick + kSure + "\n\n" + kMenu + kQuit, 0, "NYN"},
+        Scenario{"OtherKeysAskAgain",
+                 typed("6\n",
+                       {"\x03", "\r", "\x7f", "\x1b", "\x1bOP", "\xc3\xa9", "\x1a",
+                        "\x1b[1;5A\x1b[I\x1b[<0;10;5My", "\x1b[24~", "\x1b[A", "n"}),
+                 kMenu + kPick + kSure + times(8, "\n" + kSure) + "\n" + kSave +
+                     times(4, "\n" + kSave) + "\n",
+                 0, "\x03\r\b\x1b\xc3\xa9\x1a" "yn"},
+        Scenario{"KeysTypedAheadAreKept", typedAhead("6\n6\n", {"n", "y", "n"}),
+                 kMenu + kPick + kSure + "\n\n" + kMenu + kQuit, 0, "nyn"},
+        Scenario{"TerminatedWhileWaitingForAKey", interrupted(SIGTERM), kMenu + kPick + kSure,
+                 128 + SIGTERM},
+        Scenario{"HungUpWhileWaitingForAKey", interrupted(SIGHUP), kMenu + kPick + kSure,
+                 128 + SIGHUP},
+        Scenario{"InterruptedWhileWaitingForAKey", interrupted(SIGINT), kMenu + kPick + kSure,
+                 128 + SIGINT},
+        Scenario{"AnswersFromInputWithoutAConsole", script("6\n\nx\nno\n6\nyes\nNo\n"),
+                 kMenu + kPick + kSure + "\n" + kSure + "\n" + kSure + "\n\n" + kMenu + kPick +
+                     kSure + "\n" + kSave + "\n"},
+        Scenario{"EndOfInputAtTheMenu", script(""), kMenu + kPick},
+        Scenario{"EndOfInputAtTheMenuWithAConsole", typed("3\n", {}),
+                 kMenu + kPick + kMenu + kPick},
+        Scenario{"EndOfInputAtAQuestion", script("6\n"), kMenu + kPick + kSure + "\n"},
+        Scenario{"LastLineWithoutNewline", script("6\ny\nn"), kMenu + kQuit}),
+    scenarioName);
+
+}  // namespace
+}  // namespace quillmere::testing

@@ -1,0 +1,38 @@
+// The atoi rule that turns every number answer into a value.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "dialogue/line_input.h"
+
+namespace quillmere {
+namespace {
+
+struct NumberCase {
+  std::string text;
+  std::int32_t value;
+};
+
+class ToNumberTest : public ::testing::TestWithParam<NumberCase> {};
+
+TEST_P(ToNumberTest, Converts) {
+  EXPECT_EQ(toNumber(GetParam().text.c_str()), GetParam().value) << '"' << GetParam().text << '"';
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AtoiRule, ToNumberTest,
+    ::testing::Values(
+        NumberCase{"", 0}, NumberCase{"42", 42}, NumberCase{"  42abc", 42},
+        NumberCase{"\t\n\v\f\r 9", 9}, NumberCase{"+7", 7}, NumberCase{"-0", 0},
+        NumberCase{"- 5", 0}, NumberCase{"+-5", 0}, NumberCase{"--5", 0}, NumberCase{"0x1A", 0},
+        NumberCase{"abc", 0}, NumberCase{"-1", -1}, NumberCase{"007", 7},
+        NumberCase{"2147483647", 2147483647}, NumberCase{"2147483648", 2147483647},
+        NumberCase{"4294967295", 2147483647}, NumberCase{"99999999999999", 2147483647},
+        NumberCase{"-2147483647", -2147483647}, NumberCase{"-2147483648", INT32_MIN},
+        NumberCase{"-2147483649", INT32_MIN}, NumberCase{"-99999999999999999999999", INT32_MIN},
+        NumberCase{"000000000000000000000000000012", 12}, NumberCase{"12 34", 12},
+        NumberCase{"\xa0" "5", 0}, NumberCase{"5\xb9", 5}));
+
+}  // namespace
+}  // namespace quillmere

@@ -1,0 +1,57 @@
+#ifndef QUILLMERE_TESTS_SUPPORT_PROGRAM_SESSION_H_
+#define QUILLMERE_TESTS_SUPPORT_PROGRAM_SESSION_H_
+
+#include <sys/types.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quillmere::testing {
+
+// One keystroke typed at the console, or a signal sent to the program in
+// its place, once the program waits for a key.
+struct Keystroke {
+  std::string bytes;
+  int signal = 0;
+};
+inline Keystroke key(std::string bytes) { return {std::move(bytes), 0}; }
+inline Keystroke sendSignal(int signal) { return {"", signal}; }
+
+// How the program is started: a fresh directory, standard input and
+// output as pipes, and a pseudo-terminal as its controlling terminal.
+struct Session {
+  std::string input;                     // all of standard input
+  std::vector<Keystroke> keys;           // typed one per key wait
+  std::optional<std::string> catalogue;  // CATALOGUE at start, if any
+  bool console = true;                   // false: no controlling terminal
+  bool typeAhead = false;                // type every key before the start
+  bool consoleEcho = true;               // the terminal's own ECHO at start
+  std::optional<uid_t> user;             // run as this user (and group)
+  std::optional<off_t> fileSizeLimit;    // RLIMIT_FSIZE, SIGXFSZ ignored
+  std::function<void(const std::string& dir)> prepare;  // runs before the start
+};
+
+struct Outcome {
+  std::string output;  // standard output
+  std::string echo;    // what the program wrote to the terminal
+  std::string errors;  // standard error (sanitizer reports)
+  int status = -1;     // exit status, or 128 + signal
+  bool terminalRestored = true;
+  std::optional<std::string> catalogue;  // CATALOGUE afterwards, if any
+  std::vector<std::string> files;        // names in the directory afterwards
+  bool timedOut = false;
+  std::string unsentKeys;  // keys that found no key wait
+};
+
+Outcome runProgram(const Session& session);
+
+// The main menu and its prompt, as the program writes them.
+extern const char kMainMenu[];
+extern const char kChoose[];
+extern const char kNoFile[];
+
+}  // namespace quillmere::testing
+
+#endif  // QUILLMERE_TESTS_SUPPORT_PROGRAM_SESSION_H_
