@@ -3,32 +3,11 @@
 #include <string>
 #include <vector>
 
+#include "support/dialogue_text.h"
 #include "support/scenario.h"
 
 namespace quillmere::testing {
 namespace {
-
-const std::string kStart = "";
-const std::string kMenu = kStart + kMainMenu;
-const std::string kPick = std::string(kChoose) + "\n";
-const std::string kSure = "Are you sure? (Y/N): ";
-const std::string kSave = "Do you want to save data? (Y/N): ";
-// Quitting without saving, from the selection of 6 on.
-const std::string kQuit = kPick + kSure + "\n" + kSave + "\n";
-
-Session typed(std::string input, std::vector<std::string> keys) {
-  Session s;
-  s.input = std::move(input);
-  for (auto& k : keys) s.keys.push_back(key(std::move(k)));
-  return s;
-}
-
-Session script(std::string input) {
-  Session s;
-  s.input = std::move(input);
-  s.console = false;
-  return s;
-}
 
 Session typedAhead(std::string input, std::vector<std::string> keys) {
   Session s = typed(std::move(input), std::move(keys));

@@ -1,36 +1,16 @@
 // Reading answer lines from standard input.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
 #include "dialogue/line_input.h"
+#include "support/console_fixture.h"
 
 namespace quillmere {
 namespace {
 
-// Feeds `bytes` as the whole of standard input.
-class LineInputTest : public ::testing::Test {
- protected:
-  void feed(const std::string& bytes) {
-    int fds[2];
-    ASSERT_EQ(::pipe(fds), 0);
-    ASSERT_EQ(::write(fds[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-    ::close(fds[1]);
-    readEnd_ = fds[0];
-    redirectInput(readEnd_);
-  }
-  void TearDown() override {
-    redirectInput(STDIN_FILENO);
-    if (readEnd_ >= 0) ::close(readEnd_);
-  }
-
- private:
-  int readEnd_ = -1;
-};
+using LineInputTest = testing::ConsoleFixture;
 
 struct LineCase {
   std::string name;

@@ -31,6 +31,16 @@ struct Book {
 // searching can walk them through one table.
 enum class BookText { kTitle, kAuthor, kPublisher, kGenre };
 
+constexpr int capacityOf(BookText which) {
+  switch (which) {
+    case BookText::kTitle: return kTitleSize;
+    case BookText::kAuthor: return kAuthorSize;
+    case BookText::kPublisher: return kPublisherSize;
+    case BookText::kGenre: return kGenreSize;
+  }
+  return 0;
+}
+
 inline std::span<char> textOf(Book& book, BookText which) {
   switch (which) {
     case BookText::kTitle: return book.title;

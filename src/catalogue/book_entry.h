@@ -3,7 +3,11 @@
 
 namespace quillmere {
 
+// Appends books until the title is answered with an empty line or the
+// catalogue is full.
 void enterBooks();
+
+// Has every field of one book, chosen by its number, typed again.
 void editBook();
 
 }  // namespace quillmere

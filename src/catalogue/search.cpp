@@ -1,7 +1,102 @@
 #include "catalogue/search.h"
 
+#include <cstdint>
+#include <cstring>
+#include <iterator>
+#include <span>
+
+#include "catalogue/book.h"
+#include "catalogue/book_display.h"
+#include "catalogue/catalogue.h"
+#include "dialogue/answers.h"
+#include "dialogue/main_menu.h"
+#include "dialogue/output.h"
+#include "dialogue/yes_no.h"
+
 namespace quillmere {
 
-void searchMenu() {}
+namespace {
+
+// The four searches differ only in these columns.
+struct Search {
+  const char* menuLine;
+  void (*run)();
+  const char* prompt;
+  BookText field;
+};
+
+constexpr Search kSearches[] = {
+    {" 1. Search by Title", searchByTitle, "Enter title for search: ", BookText::kTitle},
+    {" 2. Search by Author", searchByAuthor, "Enter author name for search: ", BookText::kAuthor},
+    {" 3. Search by Publisher", searchByPublisher, "Enter publisher for search: ",
+     BookText::kPublisher},
+    {" 4. Search by Genre", searchByGenre, "Enter genre for search: ", BookText::kGenre},
+};
+
+constexpr auto kExit = static_cast<std::int32_t>(std::size(kSearches)) + 1;
+
+// Equal texts hold the same bytes up to their NUL; neither is read past
+// the field's capacity.
+bool sameText(std::span<const char> field, const char* text) {
+  return std::strncmp(field.data(), text, field.size()) == 0;
+}
+
+void searchFor(const Search& search) {
+  char text[kTitleSize];  // the largest capacity of the four
+  askText(search.prompt, std::span<char>(text, capacityOf(search.field)));
+  writeText("\n");
+  const Catalogue& catalogue = theCatalogue();
+  bool found = false;
+  for (std::int32_t index = 0; index < catalogue.count; ++index) {
+    if (sameText(textOf(*catalogue.books[index], search.field), text)) {
+      showBook(index);
+      found = true;
+      writeText("\n");
+    }
+  }
+  if (!found) {
+    writeText("Not Found.");
+    writeText("\n\n");
+  }
+}
+
+void writeSearchMenu() {
+  writeText("Search Menu: ");
+  writeText("\n");
+  for (const Search& search : kSearches) {
+    writeText(search.menuLine);
+    writeText("\n");
+  }
+  writeText(" 5. Exit search menu");
+  writeText("\n");
+}
+
+// True when the user wants another search.
+bool continueSearch() {
+  for (;;) {
+    writeText("Continue search? (Y/N): ");
+    int key = readAnswerKey();
+    if (key == 'Y' || key == 'N') {
+      writeText("\n\n");
+      return key == 'Y';
+    }
+  }
+}
+
+}  // namespace
+
+void searchByTitle() { searchFor(kSearches[0]); }
+void searchByAuthor() { searchFor(kSearches[1]); }
+void searchByPublisher() { searchFor(kSearches[2]); }
+void searchByGenre() { searchFor(kSearches[3]); }
+
+void searchMenu() {
+  do {
+    writeSearchMenu();
+    std::int32_t selection = readSelection("Choice your selection: ", kExit);
+    if (selection == kExit) return;
+    kSearches[selection - 1].run();
+  } while (continueSearch());
+}
 
 }  // namespace quillmere

@@ -1,0 +1,106 @@
+// Entry, editing and display run in-process, where the store can be made
+// to run out of memory and standard output can be a terminal.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "catalogue/book_display.h"
+#include "catalogue/book_entry.h"
+#include "catalogue/catalogue.h"
+#include "dialogue/output.h"
+#include "support/console_fixture.h"
+
+namespace quillmere {
+namespace {
+
+using CommandTest = testing::ConsoleFixture;
+
+const std::string kPrompts =
+    "Enter title (ENTER to quit): Enter author name: Enter bublisher: Enter genre: "
+    "Enter copyright date <year>: Enter edition: Enter number of pages: \n";
+
+std::string book(const std::string& title) { return title + "\nA\nP\nG\n1\n2\n3\n"; }
+
+TEST_F(CommandTest, OutOfMemoryKeepsTheBooksAlreadyEntered) {
+  feed(book("one") + book("two") + book("three") + "\n");
+  failNthBookAllocation(3);
+  enterBooks();
+  EXPECT_EQ(written(), kPrompts + kPrompts + "Out of memory.\n");
+  const Catalogue& catalogue = theCatalogue();
+  ASSERT_EQ(catalogue.count, 2);
+  EXPECT_STREQ(catalogue.books[0]->title, "one");
+  EXPECT_STREQ(catalogue.books[1]->title, "two");
+  EXPECT_EQ(catalogue.books[2], nullptr);
+}
+
+TEST_F(CommandTest, OutOfMemoryAtOnceKeepsAnEarlierCommandsBooks) {
+  feed(book("one") + "\n" + book("two") + "\n");
+  enterBooks();
+  clearOutput();
+  failNthBookAllocation(1);
+  enterBooks();
+  EXPECT_EQ(written(), "Out of memory.\n");
+  EXPECT_EQ(theCatalogue().count, 1);
+  enterBooks();  // memory is back: entry goes on where it stopped
+  EXPECT_EQ(theCatalogue().count, 2);
+  EXPECT_STREQ(theCatalogue().books[1]->title, "two");
+}
+
+TEST_F(CommandTest, AnEmptyTitleLeavesNoRecordBehind) {
+  feed("\n");
+  enterBooks();
+  EXPECT_EQ(written(), "Enter title (ENTER to quit): \n");
+  EXPECT_EQ(theCatalogue().count, 0);
+  EXPECT_EQ(theCatalogue().books[0], nullptr);
+}
+
+TEST_F(CommandTest, EditingLeavesTheOtherBooksAlone) {
+  feed(book("one") + book("two") + "\n" + "2\n" + book("new"));
+  enterBooks();
+  editBook();
+  const Catalogue& catalogue = theCatalogue();
+  ASSERT_EQ(catalogue.count, 2);
+  EXPECT_STREQ(catalogue.books[0]->title, "one");
+  EXPECT_STREQ(catalogue.books[1]->title, "new");
+}
+
+struct StoredTextCase {
+  std::string name;
+  std::string stored;
+  bool terminal;
+  std::string shown;
+};
+
+class StoredTextTest : public CommandTest, public ::testing::WithParamInterface<StoredTextCase> {};
+
+TEST_P(StoredTextTest, IsWrittenSafely) {
+  const StoredTextCase& c = GetParam();
+  redirectOutput(&output, c.terminal);
+  char field[32] = {};
+  c.stored.copy(field, sizeof field - 1);
+  writeStoredText(field);
+  EXPECT_EQ(written(), c.shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Display, StoredTextTest,
+    ::testing::Values(
+        StoredTextCase{"PlainToTerminal", "Dune  ", true, "Dune  "},
+        StoredTextCase{"EscapeToTerminal", "a\x1b[2Jb", true, "a^[[2Jb"},
+        StoredTextCase{"ControlsToTerminal", "\x01\x07\x1f\x7f\tx", true, "^A^G^_^?\tx"},
+        StoredTextCase{"Utf8ToTerminal", "caf\xc3\xa9", true, "caf\xc3\xa9"},
+        StoredTextCase{"EscapeToPipe", "a\x1b[2Jb\x7f", false, "a\x1b[2Jb\x7f"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(CommandTest, AFieldFilledToItsCapacityIsReadNoFurther) {
+  feed(book(std::string(199, 'x')) + "\n");
+  enterBooks();
+  clearOutput();
+  showBook(0);
+  EXPECT_EQ(written(), "Number: 1\nTitle: " + std::string(199, 'x') +
+                           "\nAuthor: A\nPublisher: P\nGenre: G\nCopyright: 1\nEdition: 2\n"
+                           "Pages: 3\n");
+}
+
+}  // namespace
+}  // namespace quillmere
