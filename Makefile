@@ -4,7 +4,7 @@
 JOBS ?= 2
 CTEST = ctest --output-on-failure --no-tests=error -j $(JOBS)
 
-.PHONY: run build test test-plain test-sanitized
+.PHONY: run build test test-plain test-sanitized test-fuzz
 
 build:
 	cmake -S . -B build
@@ -13,7 +13,7 @@ build:
 run: build
 	./build/quillmere
 
-test: test-plain test-sanitized
+test: test-fuzz test-plain test-sanitized
 
 test-plain: build
 	cd build && $(CTEST)
@@ -23,3 +23,16 @@ test-sanitized:
 	cmake --build build-sanitized -j $(JOBS)
 	cd build-sanitized && ASAN_OPTIONS=halt_on_error=1:abort_on_error=0 \
 	  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 $(CTEST)
+
+# The CATALOGUE loader under libFuzzer for a short while, sanitized; new
+# inputs go to build-fuzz/corpus, the seeds in tests/fuzz/corpus stay as
+# they are.
+FUZZ_SECONDS ?= 30
+test-fuzz:
+	cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DQUILLMERE_FUZZ=ON -DBUILD_TESTING=OFF
+	cmake --build build-fuzz -j $(JOBS) --target catalogue_loader_fuzzer
+	mkdir -p build-fuzz/corpus
+	./build-fuzz/catalogue_loader_fuzzer -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
+	  build-fuzz/corpus tests/fuzz/corpus > build-fuzz/fuzz.log 2>&1 || \
+	  { tail -n 60 build-fuzz/fuzz.log; exit 1; }
+	@grep -E '^(Done|stat::number_of_executed_units)' build-fuzz/fuzz.log

@@ -9,8 +9,9 @@
 namespace quillmere::testing {
 
 // What the program writes at start in a directory without a CATALOGUE.
-const std::string kStart = "";
-const std::string kMenu = kStart + kMainMenu;
+const std::string kStart = kNoFile;
+const std::string kMenu = kMainMenu;
+const std::string kFirstMenu = kStart + kMainMenu;
 // The main menu's prompt and the line end after the answer.
 const std::string kPick = std::string(kChoose) + "\n";
 const std::string kSure = "Are you sure? (Y/N): ";

@@ -255,6 +255,7 @@ Outcome runProgram(const Session& session) {
   ::close(err[0]);
   outcome.catalogue = readFile(dir + "/CATALOGUE");
   outcome.files = listDirectory(dir);
+  if (session.inspect) session.inspect(dir);
   removeTree(dir);
   return outcome;
 }

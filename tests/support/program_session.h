@@ -31,6 +31,7 @@ struct Session {
   std::optional<uid_t> user;             // run as this user (and group)
   std::optional<off_t> fileSizeLimit;    // RLIMIT_FSIZE, SIGXFSZ ignored
   std::function<void(const std::string& dir)> prepare;  // runs before the start
+  std::function<void(const std::string& dir)> inspect;  // runs after the end
 };
 
 struct Outcome {

@@ -6,6 +6,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "support/program_session.h"
 
@@ -20,6 +21,7 @@ struct Scenario {
   int status = 0;                        // exit status (128 + signal when killed)
   std::optional<std::string> echo;       // what the terminal showed, when checked
   std::optional<std::string> catalogue;  // CATALOGUE afterwards, when checked
+  std::optional<std::vector<std::string>> files;  // the directory afterwards, when checked
 };
 
 inline std::ostream& operator<<(std::ostream& out, const Scenario& s) { return out << s.name; }
@@ -41,6 +43,9 @@ inline void expectScenario(const Scenario& s) {
   }
   if (s.catalogue) {
     EXPECT_EQ(got.catalogue, s.catalogue);
+  }
+  if (s.files) {
+    EXPECT_EQ(got.files, *s.files);
   }
   if (s.session.console) {
     EXPECT_TRUE(got.terminalRestored) << "terminal settings differ from those at start";

@@ -1,0 +1,57 @@
+#ifndef QUILLMERE_STORAGE_CATALOGUE_READER_H_
+#define QUILLMERE_STORAGE_CATALOGUE_READER_H_
+
+#include <cstddef>
+#include <cstdint>
+
+#include "catalogue/catalogue.h"
+
+namespace quillmere {
+
+// Where a catalogue image is read from.
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+  // Reads up to `size` bytes; fewer only at the end or on an error.
+  virtual std::size_t read(unsigned char* into, std::size_t size) = 0;
+};
+
+// An image already in memory.
+class MemorySource : public ByteSource {
+ public:
+  MemorySource(const unsigned char* data, std::size_t size) : data_(data), size_(size) {}
+  std::size_t read(unsigned char* into, std::size_t size) override;
+  std::size_t consumed() const { return at_; }
+
+ private:
+  const unsigned char* data_;
+  std::size_t size_;
+  std::size_t at_ = 0;
+};
+
+enum class LoadOutcome {
+  kLoaded,       // every record read
+  kMissing,      // the file cannot be opened
+  kShortCount,   // fewer than 4 bytes for the count
+  kBadCount,     // a count below 0 or above kMaxBooks
+  kOutOfMemory,  // no record could be made; the books read so far are kept
+  kShortRecord,  // fewer than kBookRecordSize bytes for a record
+};
+
+struct LoadReport {
+  LoadOutcome outcome;
+  std::int32_t fileCount = 0;  // the count the file gives, when it has one
+  int cutTexts = 0;            // texts that had no NUL in their field
+};
+
+// Reads an image into `catalogue`, which must be empty. On kLoaded and
+// kOutOfMemory the catalogue holds the books read; on every other outcome
+// it is left empty. Bytes after the last record are never read.
+LoadReport readCatalogue(ByteSource& source, Catalogue& catalogue);
+
+// The same from the file at `path`.
+LoadReport readCatalogueFile(const char* path, Catalogue& catalogue);
+
+}  // namespace quillmere
+
+#endif  // QUILLMERE_STORAGE_CATALOGUE_READER_H_

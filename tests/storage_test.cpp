@@ -1,0 +1,223 @@
+// Loading CATALOGUE at start and saving it, end to end, with real
+// failures: short and damaged files, files the user may not write, and
+// writes cut short by a file size limit.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "support/catalogue_image.h"
+#include "support/dialogue_text.h"
+#include "support/scenario.h"
+
+namespace quillmere::testing {
+namespace {
+
+const std::string kLoaded = "Success reading CATALOGUE data.\n\n";
+const std::string kSaved = "Succes writing CATALOGUE data.\n\n";
+const std::string kEnd = kMenu + kPick;
+constexpr uid_t kNobody = 65534;
+
+const StoredBook kDune{"Dune", "Frank Herbert", "Chilton", "SF", 1965, 1, 412};
+const StoredBook kEmma{"Emma", "Jane Austen", "John Murray", "Novel", 1815, 1, 474};
+const std::string kTwo = fileImage({kDune, kEmma});
+
+std::string listed(int number, const StoredBook& b) {
+  return shown(number, {b.title, b.author, b.publisher, b.genre, std::to_string(b.copyright),
+                        std::to_string(b.edition), std::to_string(b.pages)}) +
+         "\n";
+}
+const std::string kTwoListed = listed(1, kDune) + listed(2, kEmma);
+
+TypedBook typedOf(const StoredBook& b) {
+  return {b.title, b.author, b.publisher, b.genre, std::to_string(b.copyright),
+          std::to_string(b.edition), std::to_string(b.pages)};
+}
+
+Session withFile(std::string input, std::string catalogue) {
+  Session s = script(std::move(input));
+  s.catalogue = std::move(catalogue);
+  return s;
+}
+
+Session asNobody(Session s, mode_t fileMode, mode_t directoryMode = 0777) {
+  s.user = kNobody;
+  s.prepare = [fileMode, directoryMode](const std::string& dir) {
+    ::chmod((dir + "/CATALOGUE").c_str(), fileMode);
+    ::chmod(dir.c_str(), directoryMode);
+  };
+  return s;
+}
+
+Session limited(Session s, off_t bytes) {
+  s.fileSizeLimit = bytes;
+  return s;
+}
+
+Scenario refusal(std::string name, std::string bytes, std::string message) {
+  return {std::move(name), withFile("3\n6\ny\nn\n", bytes), message + "\n\n", 1, std::nullopt,
+          bytes};
+}
+
+std::vector<StoredBook> manyBooks(int n) {
+  std::vector<StoredBook> books;
+  for (int i = 1; i <= n; ++i) {
+    books.push_back({"Book " + std::to_string(i), "A", "P", "G", 2000, 1,
+                     static_cast<std::uint32_t>(i)});
+  }
+  return books;
+}
+
+Scenario fullCatalogue() {
+  std::vector<StoredBook> books = manyBooks(1000);
+  std::string listing;
+  for (int i = 0; i < 1000; ++i) listing += listed(i + 1, books[i]);
+  std::string image = fileImage(books);
+  return {"AThousandBooksLoadListAndSave", withFile("3\n5\n", image),
+          kLoaded + kMenu + kPick + listing + kMenu + kPick + kSaved + kEnd, 0, std::nullopt,
+          image};
+}
+
+Scenario workedExample() {
+  StoredBook second{"Persuasion", "Jane Austen", "John Murray", "Novel", 1999, 2, 320};
+  return {"ThreeBooksSavedOnQuit",
+          script(enterInput({typedOf(kDune), typedOf(second), typedOf(kEmma)}) + "6\ny\ny\n"),
+          kFirstMenu + enterOutput(3) + kMenu + kQuit + kSaved, 0, std::nullopt,
+          fileImage({kDune, second, kEmma}), std::vector<std::string>{"CATALOGUE"}};
+}
+
+class StorageTest : public ::testing::TestWithParam<Scenario> {};
+
+TEST_P(StorageTest, RunsAsExpected) { expectScenario(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Loading, StorageTest,
+    ::testing::Values(
+        Scenario{"NoFileStartsEmptyAndCreatesNone", script("3\n6\ny\nn\n"),
+                 kFirstMenu + kPick + kMenu + kQuit, 0, std::nullopt, std::nullopt,
+                 std::vector<std::string>{}},
+        Scenario{"FourZeroBytesAreAnEmptyCatalogue", withFile("3\n", std::string(4, '\0')),
+                 kLoaded + kMenu + kPick + kEnd, 0, std::nullopt, std::string(4, '\0')},
+        Scenario{"BooksLoadInFileOrder", withFile("3\n", kTwo),
+                 kLoaded + kMenu + kPick + kTwoListed + kEnd, 0, std::nullopt, kTwo},
+        Scenario{"BytesAfterTheLastRecordAreIgnoredAndDroppedBySaving",
+                 withFile("3\n5\n", kTwo + std::string(50, 'x')),
+                 kLoaded + kMenu + kPick + kTwoListed + kMenu + kPick + kSaved + kEnd, 0,
+                 std::nullopt, kTwo},
+        refusal("EmptyFile", "", "Error reading count."),
+        refusal("OneByte", std::string(1, '\0'), "Error reading count."),
+        refusal("ThreeBytes", std::string(3, '\0'), "Error reading count."),
+        refusal("NegativeCount", littleEndian(0xFFFFFFFFu) + kTwo.substr(4),
+                "Error reading count: CATALOGUE does not hold between 0 and 1000 books."),
+        refusal("CountAboveTheMaximum", littleEndian(1001),
+                "Error reading count: CATALOGUE does not hold between 0 and 1000 books."),
+        refusal("ShortRecord", kTwo.substr(0, 4 + 604 + 100), "Error reading CATALOGUE data."),
+        Scenario{"ATextWithoutItsNulIsCut",
+                 withFile("3\n5\n", littleEndian(1) + std::string(200, 'T') +
+                                        recordImage({"", "A", "P", "G", 1, 2, 3}).substr(200)),
+                 kLoaded + kMenu + kPick + listed(1, {std::string(199, 'T'), "A", "P", "G", 1, 2, 3}) +
+                     kMenu + kPick + kSaved + kEnd,
+                 0, std::nullopt, fileImage({{std::string(199, 'T'), "A", "P", "G", 1, 2, 3}})},
+        Scenario{"LeftoverBytesAreNotShownAndNotSaved",
+                 withFile("3\n5\n", littleEndian(1) + recordImage(kDune, '\x7f')),
+                 kLoaded + kMenu + kPick + listed(1, kDune) + kMenu + kPick + kSaved + kEnd, 0,
+                 std::nullopt, fileImage({kDune})},
+        fullCatalogue()),
+    scenarioName);
+
+INSTANTIATE_TEST_SUITE_P(
+    Saving, StorageTest,
+    ::testing::Values(
+        Scenario{"AnEmptyCatalogueSavesAsFourZeroBytes", script("5\n"),
+                 kFirstMenu + kPick + kSaved + kEnd, 0, std::nullopt, std::string(4, '\0'),
+                 std::vector<std::string>{"CATALOGUE"}},
+        Scenario{"SavingTwiceRewritesTheWholeFile", withFile("5\n5\n", kTwo),
+                 kLoaded + kMenu + kPick + kSaved + kMenu + kPick + kSaved + kEnd, 0,
+                 std::nullopt, kTwo, std::vector<std::string>{"CATALOGUE"}},
+        workedExample(),
+        Scenario{"AFileTheUserMayNotWriteIsRefused", asNobody(withFile("5\n", kTwo), 0444),
+                 kLoaded + kMenu + kPick + "Cannot open CATALOGUE file.\n\n", 1, std::nullopt,
+                 kTwo, std::vector<std::string>{"CATALOGUE"}},
+        Scenario{"AFileTheUserMayNotWriteIsRefusedOnQuit",
+                 asNobody(withFile("6\ny\ny\n", kTwo), 0444),
+                 kLoaded + kMenu + kQuit + "Cannot open CATALOGUE file.\n\n", 1, std::nullopt,
+                 kTwo, std::vector<std::string>{"CATALOGUE"}},
+        Scenario{"NoFileInADirectoryTheUserMayNotWrite",
+                 asNobody(script("5\n"), 0644, 0555),
+                 kFirstMenu + kPick + "Cannot open CATALOGUE file.\n\n", 1, std::nullopt,
+                 std::nullopt, std::vector<std::string>{}},
+        Scenario{"AWritableFileInALockedDirectoryIsRewrittenInPlace",
+                 asNobody(withFile(enterInput({typedOf(kEmma)}) + "5\n", fileImage({kDune})),
+                          0666, 0555),
+                 kLoaded + kMenu + enterOutput(1) + kMenu + kPick + kSaved + kEnd, 0,
+                 std::nullopt, kTwo, std::vector<std::string>{"CATALOGUE"}},
+        Scenario{"AWriteCutShortKeepsTheOldFile",
+                 limited(withFile(enterInput({typedOf(kEmma), typedOf(kDune)}) + "5\n",
+                                  fileImage({kDune})),
+                         1000),
+                 kLoaded + kMenu + enterOutput(2) + kMenu + kPick +
+                     "Error writing CATALOGUE data.\n\n",
+                 1, std::nullopt, fileImage({kDune}), std::vector<std::string>{"CATALOGUE"}},
+        Scenario{"ACountCutShortLeavesNoFile", limited(script("5\n"), 2),
+                 kFirstMenu + kPick + "Error writing count.\n\n", 1, std::nullopt, std::nullopt,
+                 std::vector<std::string>{}},
+        Scenario{"ACountCutShortKeepsTheOldFile", limited(withFile("6\ny\ny\n", kTwo), 2),
+                 kLoaded + kMenu + kQuit + "Error writing count.\n\n", 1, std::nullopt, kTwo,
+                 std::vector<std::string>{"CATALOGUE"}}),
+    scenarioName);
+
+TEST(StorageRoundTrip, BooksComeBackInTheNextRun) {
+  Outcome first = runProgram(script(enterInput({typedOf(kDune), typedOf(kEmma)}) + "5\n"));
+  ASSERT_EQ(first.status, 0);
+  ASSERT_TRUE(first.catalogue.has_value());
+  EXPECT_EQ(first.catalogue->size(), 4u + 2 * 604);
+  Outcome second = runProgram(withFile("3\n", *first.catalogue));
+  EXPECT_EQ(second.output, kLoaded + kMenu + kPick + kTwoListed + kEnd);
+}
+
+TEST(StorageFileKinds, PermissionBitsStay) {
+  Session s = withFile("5\n", kTwo);
+  s.prepare = [](const std::string& dir) { ::chmod((dir + "/CATALOGUE").c_str(), 0640); };
+  mode_t after = 0;
+  s.inspect = [&after](const std::string& dir) {
+    struct stat info;
+    if (::stat((dir + "/CATALOGUE").c_str(), &info) == 0) after = info.st_mode & 07777;
+  };
+  Outcome got = runProgram(s);
+  EXPECT_EQ(got.status, 0);
+  EXPECT_EQ(after, 0640u);
+}
+
+TEST(StorageFileKinds, ASymbolicLinkStaysALink) {
+  Session s = script(enterInput({typedOf(kEmma)}) + "5\n");
+  s.prepare = [](const std::string& dir) {
+    std::ofstream(dir + "/real", std::ios::binary) << fileImage({kDune});
+    ASSERT_EQ(::symlink("real", (dir + "/CATALOGUE").c_str()), 0);
+  };
+  bool stillALink = false;
+  s.inspect = [&stillALink](const std::string& dir) {
+    struct stat info;
+    stillALink = ::lstat((dir + "/CATALOGUE").c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+  };
+  Outcome got = runProgram(s);
+  EXPECT_EQ(got.status, 0);
+  EXPECT_TRUE(stillALink);
+  EXPECT_EQ(got.catalogue, kTwo);  // read through the link: the target
+  EXPECT_EQ(got.files, (std::vector<std::string>{"CATALOGUE", "real"}));
+}
+
+TEST(StorageWorkedExample, CopyrightOf1999InTheSecondRecord) {
+  Outcome got = runProgram(workedExample().session);
+  ASSERT_TRUE(got.catalogue.has_value());
+  ASSERT_EQ(got.catalogue->size(), 1816u);
+  EXPECT_EQ(got.catalogue->substr(0, 4), std::string("\x03\x00\x00\x00", 4));
+  EXPECT_EQ(got.catalogue->substr(608, 11), std::string("Persuasion\0", 11));
+  EXPECT_EQ(got.catalogue->substr(1200, 4), std::string("\xCF\x07\x00\x00", 4));
+}
+
+}  // namespace
+}  // namespace quillmere::testing
