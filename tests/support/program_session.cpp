@@ -144,9 +144,18 @@ Terminal openTerminal(bool echo) {
   ::_exit(122);
 }
 
+// CI may start the tests with standard input closed; keep descriptors 0
+// to 2 taken so that no pipe or terminal of ours lands on them.
+void occupyStandardDescriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) == -1) ::open("/dev/null", O_RDWR);
+  }
+}
+
 }  // namespace
 
 Outcome runProgram(const Session& session) {
+  occupyStandardDescriptors();
   ::signal(SIGPIPE, SIG_IGN);
   Outcome outcome;
   const std::string dir = makeDirectory();
