@@ -47,7 +47,7 @@ INSTANTIATE_TEST_SUITE_P(
                         "\x1b[1;5A\x1b[I\x1b[<0;10;5My", "\x1b[24~", "\x1b[A", "n"}),
                  kFirstMenu + kPick + kSure + times(8, "\n" + kSure) + "\n" + kSave +
                      times(4, "\n" + kSave) + "\n",
-                 0, "\x03\r\b\x1b\xc3\xa9\x1a" "yn"},
+                 0, "\x03\r\b^[\xc3\xa9\x1a" "yn"},
         Scenario{"KeysTypedAheadAreKept", typedAhead("6\n6\n", {"n", "y", "n"}),
                  kFirstMenu + kPick + kSure + "\n\n" + kMenu + kQuit, 0, "nyn"},
         Scenario{"TerminatedWhileWaitingForAKey", interrupted(SIGTERM), kFirstMenu + kPick + kSure,

@@ -6,6 +6,7 @@
 
 #include "catalogue/book.h"
 #include "catalogue/catalogue.h"
+#include "dialogue/caret_notation.h"
 #include "dialogue/output.h"
 
 namespace quillmere {
@@ -50,8 +51,7 @@ void writeStoredText(std::span<const char> text) {
     auto c = static_cast<unsigned char>(stored[i]);
     if (!isControl(c)) continue;
     writeText(stored.substr(start, i - start));
-    const char caret[2] = {'^', static_cast<char>(c == 127 ? '?' : c + '@')};
-    writeText(std::string_view(caret, 2));
+    writeText(caretForm(c));
     start = i + 1;
   }
   writeText(stored.substr(start));

@@ -3,6 +3,8 @@
 #include <optional>
 #include <string>
 
+#include "dialogue/caret_notation.h"
+
 namespace quillmere {
 
 namespace {
@@ -104,9 +106,18 @@ int continuationCount(int lead) {
   return 0;
 }
 
-KeyPress plainKey(int code) {
-  return {code, -1, std::string(1, static_cast<char>(code))};
+// Keys echo as the characters they stand for, but for the few controls
+// that would change the terminal's state: ESC would swallow the next
+// character written, SO and SI switch the character set, and ENQ can make
+// the terminal type its answerback. These show in caret notation.
+std::string echoOf(int code) {
+  if (code == 5 || code == 14 || code == 15 || code == kEsc) {
+    return std::string(caretForm(static_cast<unsigned char>(code)));
+  }
+  return std::string(1, static_cast<char>(code));
 }
+
+KeyPress plainKey(int code) { return {code, -1, echoOf(code)}; }
 
 }  // namespace
 
