@@ -58,12 +58,8 @@ Scenario fullCatalogue() {
   return s;
 }
 
-class CatalogueTest : public ::testing::TestWithParam<Scenario> {};
-
-TEST_P(CatalogueTest, RunsAsExpected) { expectScenario(GetParam()); }
-
 INSTANTIATE_TEST_SUITE_P(
-    Entry, CatalogueTest,
+    Entry, ScenarioTest,
     ::testing::Values(
         Scenario{"ThreeBooksThenAnEmptyTitleAreNumberedInOrder",
                  script(enterInput({kDune, kEmma, kPersuasion}) + "3\n"),
@@ -114,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
     scenarioName);
 
 INSTANTIATE_TEST_SUITE_P(
-    Editing, CatalogueTest,
+    Editing, ScenarioTest,
     ::testing::Values(
         Scenario{"EditReplacesEveryField", script(enterInput({kDune}) + "2\n1\n" + answers(kEmma) + "3\n"),
                  kFirstMenu + enterOutput(1) + kMenu + kPick + "Enter number to edit: \n" +
@@ -142,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(
     scenarioName);
 
 INSTANTIATE_TEST_SUITE_P(
-    Searching, CatalogueTest,
+    Searching, ScenarioTest,
     ::testing::Values(
         Scenario{"SeveralMatchesInCatalogueOrderWithTheirNumbers",
                  script(afterShelf("4\n2\nJane Austen\nn\n")),

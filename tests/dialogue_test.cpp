@@ -23,12 +23,8 @@ Session interrupted(int signal) {
   return s;
 }
 
-class MainMenuTest : public ::testing::TestWithParam<Scenario> {};
-
-TEST_P(MainMenuTest, RunsAsExpected) { expectScenario(GetParam()); }
-
 INSTANTIATE_TEST_SUITE_P(
-    Dialogue, MainMenuTest,
+    Dialogue, ScenarioTest,
     ::testing::Values(
         Scenario{"InvalidSelectionsRepeatOnlyThePrompt",
                  typed("0\n7\n-1\nabc\n\n0000000006\n+7\n- 6\n6\n", {"y", "n"}),

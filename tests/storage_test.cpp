@@ -90,12 +90,8 @@ Scenario workedExample() {
           fileImage({kDune, second, kEmma}), std::vector<std::string>{"CATALOGUE"}};
 }
 
-class StorageTest : public ::testing::TestWithParam<Scenario> {};
-
-TEST_P(StorageTest, RunsAsExpected) { expectScenario(GetParam()); }
-
 INSTANTIATE_TEST_SUITE_P(
-    Loading, StorageTest,
+    Loading, ScenarioTest,
     ::testing::Values(
         Scenario{"NoFileStartsEmptyAndCreatesNone", script("3\n6\ny\nn\n"),
                  kFirstMenu + kPick + kMenu + kQuit, 0, std::nullopt, std::nullopt,
@@ -130,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(
     scenarioName);
 
 INSTANTIATE_TEST_SUITE_P(
-    Saving, StorageTest,
+    Saving, ScenarioTest,
     ::testing::Values(
         Scenario{"AnEmptyCatalogueSavesAsFourZeroBytes", script("5\n"),
                  kFirstMenu + kPick + kSaved + kEnd, 0, std::nullopt, std::string(4, '\0'),

@@ -52,6 +52,9 @@ inline void expectScenario(const Scenario& s) {
   }
 }
 
+// The end-to-end tables instantiate this suite with their rows.
+class ScenarioTest : public ::testing::TestWithParam<Scenario> {};
+
 // Repeats `text` n times.
 inline std::string times(int n, const std::string& text) {
   std::string all;
