@@ -1,5 +1,6 @@
 #include "dialogue/line_input.h"
 
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -118,9 +119,11 @@ std::int32_t toNumber(const char* text) {
   return static_cast<std::int32_t>(magnitude);
 }
 
-bool inputIsTerminal() {
+bool inputEndIsFinal() {
   static const bool terminal = ::isatty(STDIN_FILENO) == 1;
-  return inputFd == STDIN_FILENO && terminal;
+  if (inputFd != STDIN_FILENO || !terminal) return true;
+  struct termios settings;
+  return ::tcgetattr(STDIN_FILENO, &settings) != 0;  // fails once the terminal has hung up
 }
 
 void redirectInput(int fd) {

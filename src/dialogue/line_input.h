@@ -42,9 +42,10 @@ int readLineFirstByte();
 // there is no digit; clamped to the signed 32-bit range.
 std::int32_t toNumber(const char* text);
 
-// True when standard input is a terminal, where the end of input (Ctrl+D)
-// is only an empty answer and typing can go on.
-bool inputIsTerminal();
+// True when an end of input just met is for good: standard input is a file
+// or a pipe, or a terminal that has gone away. At a terminal, the end of
+// input (Ctrl+D) is only an empty answer and typing can go on.
+bool inputEndIsFinal();
 
 // Reads lines from `fd` from now on, dropping anything buffered (tests).
 void redirectInput(int fd);

@@ -36,7 +36,7 @@ std::int32_t readSelection(const char* prompt, std::int32_t last) {
     writeText(prompt);
     NumberAnswer answer = readNumberStatus(kMenuInputSize);
     writeText("\n");
-    if (answer.status == LineStatus::kEnded && !inputIsTerminal()) endProgram(0);
+    if (answer.status == LineStatus::kEnded && inputEndIsFinal()) endProgram(0);
     if (answer.value >= 1 && answer.value <= last) return answer.value;
   }
 }
