@@ -145,7 +145,7 @@ KeyPress decodeKey(KeyBytes& in, int erase) {
       continue;
     }
 
-    if (c == erase && erase != 0) return {8, -1, "\b"};
+    if (c == erase && erase != 0) return plainKey(8);
 
     int more = continuationCount(c);
     if (more > 0) {

@@ -49,6 +49,12 @@ class FileSource : public ByteSource {
   std::size_t tail_ = 0;
 };
 
+LoadReport refuse(LoadReport report, LoadOutcome outcome, Catalogue& catalogue) {
+  resetCatalogue(catalogue);
+  report.outcome = outcome;
+  return report;
+}
+
 }  // namespace
 
 std::size_t MemorySource::read(unsigned char* into, std::size_t size) {
@@ -57,16 +63,6 @@ std::size_t MemorySource::read(unsigned char* into, std::size_t size) {
   at_ += n;
   return n;
 }
-
-namespace {
-
-LoadReport refuse(LoadReport report, LoadOutcome outcome, Catalogue& catalogue) {
-  resetCatalogue(catalogue);
-  report.outcome = outcome;
-  return report;
-}
-
-}  // namespace
 
 LoadReport readCatalogue(ByteSource& source, Catalogue& catalogue) {
   LoadReport report{LoadOutcome::kLoaded};
@@ -89,7 +85,7 @@ LoadReport readCatalogue(ByteSource& source, Catalogue& catalogue) {
     if (source.read(record, kBookRecordSize) != kBookRecordSize) {
       return refuse(report, LoadOutcome::kShortRecord, catalogue);
     }
-    report.cutTexts += decodeBook(record, *book);
+    decodeBook(record, *book);
   }
   catalogue.count = report.fileCount;
   return report;

@@ -41,12 +41,12 @@ enum class LoadOutcome {
 struct LoadReport {
   LoadOutcome outcome;
   std::int32_t fileCount = 0;  // the count the file gives, when it has one
-  int cutTexts = 0;            // texts that had no NUL in their field
 };
 
 // Reads an image into `catalogue`, which must be empty. On kLoaded and
 // kOutOfMemory the catalogue holds the books read; on every other outcome
-// it is left empty. Bytes after the last record are never read.
+// it is left empty. A text with no NUL in its field is cut. Bytes after
+// the last record are never read.
 LoadReport readCatalogue(ByteSource& source, Catalogue& catalogue);
 
 // The same from the file at `path`.

@@ -77,7 +77,7 @@ class ImageWriter {
 
 // Writes the image to `fd`, flushes, syncs and closes it; `fd` is closed
 // whatever happens.
-SaveOutcome writeImage(int fd, const Catalogue& catalogue, Durability durability) {
+SaveOutcome writeImage(int fd, const Catalogue& catalogue) {
   ImageWriter out(fd);
   unsigned char count[kCountSize];
   encodeCount(catalogue.count, count);
@@ -89,7 +89,7 @@ SaveOutcome writeImage(int fd, const Catalogue& catalogue, Durability durability
   }
   ok = ok && out.flush();
   SaveOutcome outcome = ok ? SaveOutcome::kSaved : out.failure();
-  if (ok && durability == Durability::kSynced && ::fsync(fd) != 0) {
+  if (ok && ::fsync(fd) != 0) {
     outcome = SaveOutcome::kDataFailed;
   }
   if (::close(fd) != 0 && outcome == SaveOutcome::kSaved) outcome = SaveOutcome::kDataFailed;
@@ -111,8 +111,7 @@ mode_t newFileMode() {
 
 }  // namespace
 
-SaveOutcome writeCatalogueFile(const char* path, const Catalogue& catalogue,
-                               Durability durability) {
+SaveOutcome writeCatalogueFile(const char* path, const Catalogue& catalogue) {
   const std::string target = followLinks(path);
   struct stat old;
   const bool exists = ::stat(target.c_str(), &old) == 0;
@@ -129,7 +128,7 @@ SaveOutcome writeCatalogueFile(const char* path, const Catalogue& catalogue,
     // No new file can be made here: rewrite the file itself.
     fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) return SaveOutcome::kCannotOpen;
-    return writeImage(fd, catalogue, durability);
+    return writeImage(fd, catalogue);
   }
 
   if (exists && (old.st_uid != ::geteuid() || old.st_gid != ::getegid())) {
@@ -138,7 +137,7 @@ SaveOutcome writeCatalogueFile(const char* path, const Catalogue& catalogue,
     }
   }
   ::fchmod(fd, exists ? old.st_mode & 07777 : newFileMode());
-  SaveOutcome outcome = writeImage(fd, catalogue, durability);
+  SaveOutcome outcome = writeImage(fd, catalogue);
   if (outcome == SaveOutcome::kSaved && ::rename(temporary.c_str(), target.c_str()) != 0) {
     outcome = SaveOutcome::kDataFailed;
   }
@@ -146,7 +145,7 @@ SaveOutcome writeCatalogueFile(const char* path, const Catalogue& catalogue,
     ::unlink(temporary.c_str());
     return outcome;
   }
-  if (durability == Durability::kSynced) syncDirectory(directoryOf(target));
+  syncDirectory(directoryOf(target));
   return outcome;
 }
 

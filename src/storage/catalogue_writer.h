@@ -12,9 +12,6 @@ enum class SaveOutcome {
   kDataFailed,   // a record, or the file as a whole, did not reach the disk
 };
 
-// Whether each save waits until its bytes are on the disk.
-enum class Durability { kSynced, kUnsynced };
-
 // Writes the catalogue's whole image to the file at `path` so that a
 // failure never costs the previous contents: the image goes to a new file
 // in the same directory, which is flushed, synced, closed and then renamed
@@ -23,8 +20,7 @@ enum class Durability { kSynced, kUnsynced };
 // owner); a symbolic link stays a link and its target is replaced. Where
 // no new file can be made in the directory but the file itself may be
 // written, it is rewritten in place.
-SaveOutcome writeCatalogueFile(const char* path, const Catalogue& catalogue,
-                               Durability durability = Durability::kSynced);
+SaveOutcome writeCatalogueFile(const char* path, const Catalogue& catalogue);
 
 }  // namespace quillmere
 
