@@ -18,7 +18,8 @@ Book* makeBook(Catalogue& catalogue, int slot) {
     catalogue.books[slot].reset();
     return nullptr;
   }
-  catalogue.books[slot].reset(new (std::nothrow) Book{});
+  // Not cleared: entry and loading fill every field before the book counts.
+  catalogue.books[slot].reset(new (std::nothrow) Book);
   return catalogue.books[slot].get();
 }
 

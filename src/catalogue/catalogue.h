@@ -24,7 +24,7 @@ Catalogue& theCatalogue();
 
 // Makes the record for `slot` (which must not belong to the catalogue yet)
 // and returns it, or returns nullptr when no memory can be had; the slot
-// then stays without a record. A new record is cleared.
+// then stays without a record. The new record holds no values yet.
 Book* makeBook(Catalogue& catalogue, int slot);
 
 // Test seam: the nth record made from now on (1 for the next one) fails as

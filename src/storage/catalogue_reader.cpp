@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -13,33 +12,32 @@ namespace quillmere {
 
 namespace {
 
-// A file read through a buffer, so that a record costs no system call.
+// A file read through a buffer, so that a record costs no system call and
+// is decoded where it lies.
 class FileSource : public ByteSource {
  public:
   explicit FileSource(int fd) : fd_(fd) {}
   ~FileSource() override { ::close(fd_); }
 
-  std::size_t read(unsigned char* into, std::size_t size) override {
-    std::size_t done = 0;
-    while (done < size) {
-      if (head_ == tail_ && !refill()) break;
-      std::size_t n = std::min(size - done, tail_ - head_);
-      std::memcpy(into + done, buffer_ + head_, n);
-      head_ += n;
-      done += n;
-    }
-    return done;
+  const unsigned char* next(std::size_t size) override {
+    if (tail_ - head_ < size && !refill(size)) return nullptr;
+    const unsigned char* piece = buffer_ + head_;
+    head_ += size;
+    return piece;
   }
 
  private:
-  bool refill() {
-    ssize_t n;
-    do {
-      n = ::read(fd_, buffer_, sizeof buffer_);
-    } while (n < 0 && errno == EINTR);
-    if (n <= 0) return false;
+  // Moves what is left to the front and reads until `size` bytes are there.
+  bool refill(std::size_t size) {
+    std::memmove(buffer_, buffer_ + head_, tail_ - head_);
+    tail_ -= head_;
     head_ = 0;
-    tail_ = static_cast<std::size_t>(n);
+    while (tail_ < size) {
+      ssize_t n = ::read(fd_, buffer_ + tail_, sizeof buffer_ - tail_);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      tail_ += static_cast<std::size_t>(n);
+    }
     return true;
   }
 
@@ -57,24 +55,24 @@ LoadReport refuse(LoadReport report, LoadOutcome outcome, Catalogue& catalogue) 
 
 }  // namespace
 
-std::size_t MemorySource::read(unsigned char* into, std::size_t size) {
-  std::size_t n = std::min(size, size_ - at_);
-  if (n > 0) std::memcpy(into, data_ + at_, n);
-  at_ += n;
-  return n;
+const unsigned char* MemorySource::next(std::size_t size) {
+  if (size_ - at_ < size) {
+    at_ = size_;
+    return nullptr;
+  }
+  const unsigned char* piece = data_ + at_;
+  at_ += size;
+  return piece;
 }
 
 LoadReport readCatalogue(ByteSource& source, Catalogue& catalogue) {
   LoadReport report{LoadOutcome::kLoaded};
-  unsigned char count[kCountSize];
-  if (source.read(count, kCountSize) != kCountSize) {
-    return refuse(report, LoadOutcome::kShortCount, catalogue);
-  }
+  const unsigned char* count = source.next(kCountSize);
+  if (count == nullptr) return refuse(report, LoadOutcome::kShortCount, catalogue);
   report.fileCount = decodeCount(count);
   if (report.fileCount < 0 || report.fileCount > kMaxBooks) {
     return refuse(report, LoadOutcome::kBadCount, catalogue);
   }
-  unsigned char record[kBookRecordSize];
   for (int slot = 0; slot < report.fileCount; ++slot) {
     Book* book = makeBook(catalogue, slot);
     if (book == nullptr) {
@@ -82,9 +80,8 @@ LoadReport readCatalogue(ByteSource& source, Catalogue& catalogue) {
       report.outcome = LoadOutcome::kOutOfMemory;
       return report;
     }
-    if (source.read(record, kBookRecordSize) != kBookRecordSize) {
-      return refuse(report, LoadOutcome::kShortRecord, catalogue);
-    }
+    const unsigned char* record = source.next(kBookRecordSize);
+    if (record == nullptr) return refuse(report, LoadOutcome::kShortRecord, catalogue);
     decodeBook(record, *book);
   }
   catalogue.count = report.fileCount;

@@ -8,19 +8,20 @@
 
 namespace quillmere {
 
-// Where a catalogue image is read from.
+// Where a catalogue image is read from, a piece at a time, in place.
 class ByteSource {
  public:
   virtual ~ByteSource() = default;
-  // Reads up to `size` bytes; fewer only at the end or on an error.
-  virtual std::size_t read(unsigned char* into, std::size_t size) = 0;
+  // The next `size` bytes (at most kBookRecordSize), valid until the next
+  // call, or nullptr when fewer are left (at the end or on an error).
+  virtual const unsigned char* next(std::size_t size) = 0;
 };
 
 // An image already in memory.
 class MemorySource : public ByteSource {
  public:
   MemorySource(const unsigned char* data, std::size_t size) : data_(data), size_(size) {}
-  std::size_t read(unsigned char* into, std::size_t size) override;
+  const unsigned char* next(std::size_t size) override;
   std::size_t consumed() const { return at_; }
 
  private:

@@ -6,29 +6,36 @@ namespace quillmere {
 
 namespace {
 
-struct TextPlace {
-  BookText field;
-  int offset;
-};
+// Where each field sits in a record. Bytes 590 and 591 are padding.
+constexpr int kTitleAt = 0;
+constexpr int kAuthorAt = 200;
+constexpr int kPublisherAt = 350;
+constexpr int kGenreAt = 470;
+constexpr int kCopyrightAt = 592;
+constexpr int kEditionAt = 596;
+constexpr int kPagesAt = 600;
 
-struct NumberPlace {
-  std::uint32_t Book::*field;
-  int offset;
-};
+static_assert(kAuthorAt == kTitleAt + kTitleSize && kPublisherAt == kAuthorAt + kAuthorSize &&
+              kGenreAt == kPublisherAt + kPublisherSize &&
+              kCopyrightAt == kGenreAt + kGenreSize + 2 && kPagesAt + 4 == kBookRecordSize);
 
-constexpr TextPlace kTexts[] = {
-    {BookText::kTitle, 0},
-    {BookText::kAuthor, 200},
-    {BookText::kPublisher, 350},
-    {BookText::kGenre, 470},
-};
+// `out` is already zeroed, so the bytes after the text's NUL are zeros.
+template <std::size_t N>
+void encodeText(const char (&text)[N], unsigned char* out) {
+  std::memcpy(out, text, ::strnlen(text, N - 1));
+}
 
-// Bytes 590 and 591 are padding.
-constexpr NumberPlace kNumbers[] = {
-    {&Book::copyright, 592},
-    {&Book::edition, 596},
-    {&Book::pages, 600},
-};
+// Copies the whole field: a fixed size, which compiles to a few moves.
+// A field that ends in NUL holds its text; only one that does not (a text
+// that fills it, or bytes after the NUL) needs searching. Returns true when
+// the text had no NUL and was cut.
+template <std::size_t N>
+bool decodeText(const unsigned char* in, char (&text)[N]) {
+  std::memcpy(text, in, N);
+  if (text[N - 1] == '\0' || std::memchr(text, '\0', N) != nullptr) return false;
+  text[N - 1] = '\0';
+  return true;
+}
 
 void encodeUint32(std::uint32_t value, unsigned char* out) {
   out[0] = static_cast<unsigned char>(value);
@@ -54,28 +61,24 @@ std::int32_t decodeCount(const unsigned char* in) {
 
 void encodeBook(const Book& book, unsigned char* out) {
   std::memset(out, 0, kBookRecordSize);
-  for (const TextPlace& place : kTexts) {
-    std::span<const char> text = textOf(book, place.field);
-    std::size_t length = ::strnlen(text.data(), text.size() - 1);
-    std::memcpy(out + place.offset, text.data(), length);
-  }
-  for (const NumberPlace& place : kNumbers) encodeUint32(book.*place.field, out + place.offset);
+  encodeText(book.title, out + kTitleAt);
+  encodeText(book.author, out + kAuthorAt);
+  encodeText(book.publisher, out + kPublisherAt);
+  encodeText(book.genre, out + kGenreAt);
+  encodeUint32(book.copyright, out + kCopyrightAt);
+  encodeUint32(book.edition, out + kEditionAt);
+  encodeUint32(book.pages, out + kPagesAt);
 }
 
 int decodeBook(const unsigned char* in, Book& book) {
-  int cut = 0;
-  for (const TextPlace& place : kTexts) {
-    std::span<char> text = textOf(book, place.field);
-    std::memcpy(text.data(), in + place.offset, text.size());
-    if (std::memchr(text.data(), '\0', text.size()) == nullptr) {
-      text.back() = '\0';
-      ++cut;
-    }
-  }
-  for (const NumberPlace& place : kNumbers) book.*place.field = decodeUint32(in + place.offset);
+  int cut = decodeText(in + kTitleAt, book.title);
+  cut += decodeText(in + kAuthorAt, book.author);
+  cut += decodeText(in + kPublisherAt, book.publisher);
+  cut += decodeText(in + kGenreAt, book.genre);
+  book.copyright = decodeUint32(in + kCopyrightAt);
+  book.edition = decodeUint32(in + kEditionAt);
+  book.pages = decodeUint32(in + kPagesAt);
   return cut;
 }
-
-static_assert(470 + kGenreSize + 2 == 592 && 600 + 4 == kBookRecordSize);
 
 }  // namespace quillmere
