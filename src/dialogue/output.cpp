@@ -10,7 +10,9 @@ namespace quillmere {
 
 namespace {
 
-constexpr std::size_t kBufferSize = 4096;
+// Several pieces' worth, so that each write hands on a nearly full buffer
+// even when a piece formatted in place does not fit and forces a flush.
+constexpr std::size_t kBufferSize = 4 * kMaxOutputPiece;
 char buffer[kBufferSize];
 std::size_t used = 0;
 
@@ -51,6 +53,13 @@ void writeText(std::string_view text) {
   std::memcpy(buffer + used, text.data(), text.size());
   used += text.size();
 }
+
+char* reserveOutput(std::size_t size) {
+  if (used + size > kBufferSize) flushOutput();
+  return buffer + used;
+}
+
+void commitOutput(const char* end) { used = static_cast<std::size_t>(end - buffer); }
 
 void writeSigned(std::int32_t value) {
   char digits[16];

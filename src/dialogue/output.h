@@ -1,6 +1,7 @@
 #ifndef QUILLMERE_DIALOGUE_OUTPUT_H_
 #define QUILLMERE_DIALOGUE_OUTPUT_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -14,6 +15,13 @@ void writeText(std::string_view text);
 void writeSigned(std::int32_t value);
 void writeUnsigned(std::uint32_t value);
 void flushOutput();
+
+// Lets a caller format a piece of output in place: reserveOutput gives room
+// for up to `size` bytes (at most kMaxOutputPiece) at the end of the
+// buffered output, and commitOutput takes the bytes written up to `end`.
+constexpr std::size_t kMaxOutputPiece = 4096;
+char* reserveOutput(std::size_t size);
+void commitOutput(const char* end);
 
 // True when standard output is a terminal.
 bool outputIsTerminal();
