@@ -42,8 +42,8 @@ void loadCatalogue() {
   }
 }
 
-void saveCatalogue() {
-  switch (writeCatalogueFile(kCatalogueFile, theCatalogue())) {
+void saveCatalogue(Durability durability) {
+  switch (writeCatalogueFile(kCatalogueFile, theCatalogue(), durability)) {
     case SaveOutcome::kCannotOpen:
       fail("Cannot open CATALOGUE file.");
     case SaveOutcome::kCountFailed:
@@ -55,5 +55,7 @@ void saveCatalogue() {
       return;
   }
 }
+
+void saveCatalogue() { saveCatalogue(Durability::kSynced); }
 
 }  // namespace quillmere

@@ -1,6 +1,8 @@
 #ifndef QUILLMERE_STORAGE_CATALOGUE_IO_H_
 #define QUILLMERE_STORAGE_CATALOGUE_IO_H_
 
+#include "storage/catalogue_writer.h"
+
 namespace quillmere {
 
 // The name of the catalogue file, in the current directory.
@@ -13,8 +15,9 @@ void loadCatalogue();
 
 // Writes the whole catalogue to the file and reports success; on any
 // failure reports it and ends the process with exit status 1, leaving the
-// previous file as it was.
+// previous file as it was. The program always saves kSynced.
 void saveCatalogue();
+void saveCatalogue(Durability durability);
 
 }  // namespace quillmere
 

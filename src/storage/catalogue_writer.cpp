@@ -75,9 +75,9 @@ class ImageWriter {
   std::size_t reached_ = 0;
 };
 
-// Writes the image to `fd`, flushes, syncs and closes it; `fd` is closed
-// whatever happens.
-SaveOutcome writeImage(int fd, const Catalogue& catalogue) {
+// Writes the image to `fd`, flushes, syncs (when asked) and closes it; `fd`
+// is closed whatever happens.
+SaveOutcome writeImage(int fd, const Catalogue& catalogue, Durability durability) {
   ImageWriter out(fd);
   unsigned char count[kCountSize];
   encodeCount(catalogue.count, count);
@@ -89,7 +89,7 @@ SaveOutcome writeImage(int fd, const Catalogue& catalogue) {
   }
   ok = ok && out.flush();
   SaveOutcome outcome = ok ? SaveOutcome::kSaved : out.failure();
-  if (ok && ::fsync(fd) != 0) {
+  if (ok && durability == Durability::kSynced && ::fsync(fd) != 0) {
     outcome = SaveOutcome::kDataFailed;
   }
   if (::close(fd) != 0 && outcome == SaveOutcome::kSaved) outcome = SaveOutcome::kDataFailed;
@@ -111,7 +111,8 @@ mode_t newFileMode() {
 
 }  // namespace
 
-SaveOutcome writeCatalogueFile(const char* path, const Catalogue& catalogue) {
+SaveOutcome writeCatalogueFile(const char* path, const Catalogue& catalogue,
+                               Durability durability) {
   const std::string target = followLinks(path);
   struct stat old;
   const bool exists = ::stat(target.c_str(), &old) == 0;
@@ -128,7 +129,7 @@ SaveOutcome writeCatalogueFile(const char* path, const Catalogue& catalogue) {
     // No new file can be made here: rewrite the file itself.
     fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) return SaveOutcome::kCannotOpen;
-    return writeImage(fd, catalogue);
+    return writeImage(fd, catalogue, durability);
   }
 
   if (exists && (old.st_uid != ::geteuid() || old.st_gid != ::getegid())) {
@@ -137,7 +138,7 @@ SaveOutcome writeCatalogueFile(const char* path, const Catalogue& catalogue) {
     }
   }
   ::fchmod(fd, exists ? old.st_mode & 07777 : newFileMode());
-  SaveOutcome outcome = writeImage(fd, catalogue);
+  SaveOutcome outcome = writeImage(fd, catalogue, durability);
   if (outcome == SaveOutcome::kSaved && ::rename(temporary.c_str(), target.c_str()) != 0) {
     outcome = SaveOutcome::kDataFailed;
   }
@@ -145,7 +146,7 @@ SaveOutcome writeCatalogueFile(const char* path, const Catalogue& catalogue) {
     ::unlink(temporary.c_str());
     return outcome;
   }
-  syncDirectory(directoryOf(target));
+  if (durability == Durability::kSynced) syncDirectory(directoryOf(target));
   return outcome;
 }
 

@@ -12,6 +12,11 @@ enum class SaveOutcome {
   kDataFailed,   // a record, or the file as a whole, did not reach the disk
 };
 
+// kSynced makes the new file and its name durable (fsync) before the save
+// counts as done; kUnsynced leaves that to the system, for measuring what
+// durability costs.
+enum class Durability { kSynced, kUnsynced };
+
 // Writes the catalogue's whole image to the file at `path` so that a
 // failure never costs the previous contents: the image goes to a new file
 // in the same directory, which is flushed, synced, closed and then renamed
@@ -20,7 +25,8 @@ enum class SaveOutcome {
 // owner); a symbolic link stays a link and its target is replaced. Where
 // no new file can be made in the directory but the file itself may be
 // written, it is rewritten in place.
-SaveOutcome writeCatalogueFile(const char* path, const Catalogue& catalogue);
+SaveOutcome writeCatalogueFile(const char* path, const Catalogue& catalogue,
+                               Durability durability = Durability::kSynced);
 
 }  // namespace quillmere
 
