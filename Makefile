@@ -4,7 +4,7 @@
 JOBS ?= 2
 CTEST = ctest --output-on-failure --no-tests=error -j $(JOBS)
 
-.PHONY: run build test test-plain test-sanitized test-fuzz
+.PHONY: run build test test-plain test-sanitized test-fuzz bench
 
 build:
 	cmake -S . -B build
@@ -36,3 +36,9 @@ test-fuzz:
 	  build-fuzz/corpus tests/fuzz/corpus > build-fuzz/fuzz.log 2>&1 || \
 	  { tail -n 60 build-fuzz/fuzz.log; exit 1; }
 	@grep -E '^(Done|stat::number_of_executed_units)' build-fuzz/fuzz.log
+
+# Benchmarks (not part of `make test`): each job's time as a ratio to its
+# floor, then the whole program's output, memory and start-up budgets.
+bench: build
+	./build/bench/quillmere_bench
+	bench/budgets.sh build/quillmere

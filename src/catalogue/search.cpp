@@ -1,7 +1,6 @@
 #include "catalogue/search.h"
 
 #include <cstdint>
-#include <cstring>
 #include <iterator>
 #include <span>
 
@@ -36,9 +35,14 @@ constexpr Search kSearches[] = {
 constexpr auto kExit = static_cast<std::int32_t>(std::size(kSearches)) + 1;
 
 // Equal texts hold the same bytes up to their NUL; neither is read past
-// the field's capacity.
+// the field's capacity. Texts mostly differ within a few bytes, where this
+// plain loop beats strncmp's set-up.
 bool sameText(std::span<const char> field, const char* text) {
-  return std::strncmp(field.data(), text, field.size()) == 0;
+  for (std::size_t i = 0; i < field.size(); ++i) {
+    if (field[i] != text[i]) return false;
+    if (field[i] == '\0') return true;
+  }
+  return true;
 }
 
 void searchFor(const Search& search) {
