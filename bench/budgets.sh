@@ -26,7 +26,7 @@ missed=0
 verdict() {  # verdict NAME MEASURED LIMIT UNIT
   local ok=met
   awk -v m="$2" -v l="$3" 'BEGIN { exit !(m <= l) }' || { ok=MISSED; missed=1; }
-  printf '%-34s %12s %12s %-6s %s\n' "$1" "$2" "$3" "$4" "$ok"
+  printf '%-44s %9s %9s %-6s %s\n' "$1" "$2" "$3" "$4" "$ok"
 }
 
 # --- A 1000-book CATALOGUE, entered and saved through the program itself.
@@ -44,7 +44,7 @@ test "$(stat -c %s "$work/full/CATALOGUE")" -eq $((4 + 1000 * 604))
 printf '3\n' > "$work/list.txt"      # list, then the input ends at the menu
 printf '3\n5\n' > "$work/session.txt"  # list and save, then the input ends
 
-printf '%-34s %12s %12s %-6s %s\n' budget measured limit unit result
+printf '%-44s %9s %9s %-6s %s\n' budget measured limit unit result
 
 # --- Output: write calls while listing, to a pipe and to a terminal.
 # Reads the trace: counts the writes to standard output and their bytes,

@@ -2,6 +2,8 @@
 // to run out of memory and standard output can be a terminal.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <span>
 #include <string>
 
 #include "catalogue/book_display.h"
@@ -100,6 +102,46 @@ TEST_F(CommandTest, AFieldFilledToItsCapacityIsReadNoFurther) {
   EXPECT_EQ(written(), "Number: 1\nTitle: " + std::string(199, 'x') +
                            "\nAuthor: A\nPublisher: P\nGenre: G\nCopyright: 1\nEdition: 2\n"
                            "Pages: 3\n");
+}
+
+// Books whose texts fill their fields with control characters are the
+// largest a listing can get on a terminal (every byte shown as two); many
+// of them make each book's lines land across the output buffer's flushes.
+TEST_F(CommandTest, TheLargestBooksListInFullOnATerminal) {
+  const int kBooks = 40;
+  // Tab is shown as itself, so book 9 gets DEL (^?) instead.
+  auto control = [](int slot) { return slot % 26 == 8 ? '\x7f' : static_cast<char>(1 + slot % 26); };
+  Catalogue& catalogue = theCatalogue();
+  for (int slot = 0; slot < kBooks; ++slot) {
+    Book* book = makeBook(catalogue, slot);
+    ASSERT_NE(book, nullptr);
+    for (BookText field :
+         {BookText::kTitle, BookText::kAuthor, BookText::kPublisher, BookText::kGenre}) {
+      std::span<char> text = textOf(*book, field);
+      std::fill(text.begin(), text.end() - 1, control(slot));
+      text.back() = '\0';
+    }
+    book->copyright = book->edition = book->pages = 4294967295u;
+  }
+  catalogue.count = kBooks;
+  redirectOutput(&output, true);
+  showCatalogue();
+  flushOutput();
+
+  std::string expected;
+  for (int slot = 0; slot < kBooks; ++slot) {
+    std::string caret = {'^', control(slot) == '\x7f' ? '?' : static_cast<char>('@' + control(slot))};
+    auto shown = [&](int size) {
+      std::string text;
+      for (int i = 0; i < size - 1; ++i) text += caret;
+      return text;
+    };
+    expected += "Number: " + std::to_string(slot + 1) + "\nTitle: " + shown(kTitleSize) +
+                "\nAuthor: " + shown(kAuthorSize) + "\nPublisher: " + shown(kPublisherSize) +
+                "\nGenre: " + shown(kGenreSize) +
+                "\nCopyright: 4294967295\nEdition: 4294967295\nPages: 4294967295\n\n";
+  }
+  EXPECT_EQ(written(), expected);
 }
 
 }  // namespace
