@@ -115,8 +115,7 @@ TEST_F(CommandTest, TheLargestBooksListInFullOnATerminal) {
   for (int slot = 0; slot < kBooks; ++slot) {
     Book* book = makeBook(catalogue, slot);
     ASSERT_NE(book, nullptr);
-    for (BookText field :
-         {BookText::kTitle, BookText::kAuthor, BookText::kPublisher, BookText::kGenre}) {
+    for (BookText field : kBookTexts) {
       std::span<char> text = textOf(*book, field);
       std::fill(text.begin(), text.end() - 1, control(slot));
       text.back() = '\0';

@@ -75,8 +75,8 @@ TEST(RecordFormat, BytesAfterTheNulAndPaddingAreIgnored) {
   StoredBook b{"Title", "Author", "Publisher", "Genre", 1, 2, 3};
   Book clean{}, noisy{};
   std::string a = recordImage(b, '\0'), z = recordImage(b, '\x7f');
-  EXPECT_EQ(decodeBook(reinterpret_cast<const unsigned char*>(a.data()), clean), 0);
-  EXPECT_EQ(decodeBook(reinterpret_cast<const unsigned char*>(z.data()), noisy), 0);
+  EXPECT_EQ(decodeBook(reinterpret_cast<const unsigned char*>(a.data()), clean), 0u);
+  EXPECT_EQ(decodeBook(reinterpret_cast<const unsigned char*>(z.data()), noisy), 0u);
   EXPECT_EQ(encoded(clean), encoded(noisy));
   EXPECT_STREQ(noisy.genre, "Genre");
   EXPECT_EQ(noisy.pages, 3u);
@@ -87,7 +87,8 @@ TEST(RecordFormat, ATextWithoutNulIsCut) {
   image.replace(0, 200, std::string(200, 'T'));
   image.replace(470, 120, std::string(120, 'G'));
   Book book{};
-  EXPECT_EQ(decodeBook(reinterpret_cast<const unsigned char*>(image.data()), book), 2);
+  EXPECT_EQ(decodeBook(reinterpret_cast<const unsigned char*>(image.data()), book),
+            cutBit(BookText::kTitle) | cutBit(BookText::kGenre));
   EXPECT_EQ(std::string(book.title), std::string(199, 'T'));
   EXPECT_EQ(std::string(book.genre), std::string(119, 'G'));
 }
@@ -161,6 +162,28 @@ TEST_F(ReaderTest, AFullCatalogueLoads) {
   EXPECT_EQ(readCatalogue(source, catalogue).outcome, LoadOutcome::kLoaded);
   ASSERT_EQ(catalogue.count, 1000);
   EXPECT_STREQ(catalogue.books[999]->title, "T999");
+}
+
+TEST_F(ReaderTest, CutTextsAndWholeRecordsAreReported) {
+  std::string bytes = fileImage({{"one", "a", "p", "g"}, {"two", "a", "p", "g"}, {"three"}});
+  bytes.replace(4 + 604 + 200, 150, std::string(150, 'A'));      // book 2's author
+  bytes.replace(4 + 2 * 604 + 470, 120, std::string(120, 'G'));  // book 3's genre
+  MemorySource source = sourceOf(bytes);
+  LoadReport report = readCatalogue(source, catalogue);
+  EXPECT_EQ(report.outcome, LoadOutcome::kLoaded);
+  EXPECT_EQ(report.recordsRead, 3);
+  ASSERT_EQ(report.cuts.size(), 2u);
+  EXPECT_EQ(report.cuts[0].record, 1);
+  EXPECT_EQ(report.cuts[0].field, BookText::kAuthor);
+  EXPECT_EQ(report.cuts[1].record, 2);
+  EXPECT_EQ(report.cuts[1].field, BookText::kGenre);
+
+  resetCatalogue(catalogue);
+  const std::string cutShort = bytes.substr(0, bytes.size() - 10);
+  MemorySource shortSource = sourceOf(cutShort);
+  report = readCatalogue(shortSource, catalogue);
+  EXPECT_EQ(report.outcome, LoadOutcome::kShortRecord);
+  EXPECT_EQ(report.recordsRead, 2);
 }
 
 }  // namespace

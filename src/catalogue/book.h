@@ -31,6 +31,9 @@ struct Book {
 // searching can walk them through one table.
 enum class BookText { kTitle, kAuthor, kPublisher, kGenre };
 
+constexpr BookText kBookTexts[] = {BookText::kTitle, BookText::kAuthor, BookText::kPublisher,
+                                   BookText::kGenre};
+
 constexpr int capacityOf(BookText which) {
   switch (which) {
     case BookText::kTitle: return kTitleSize;

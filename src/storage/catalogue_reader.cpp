@@ -53,6 +53,12 @@ LoadReport refuse(LoadReport report, LoadOutcome outcome, Catalogue& catalogue) 
   return report;
 }
 
+void noteCuts(LoadReport& report, std::int32_t record, unsigned cut) {
+  for (BookText field : kBookTexts) {
+    if (cut & cutBit(field)) report.cuts.push_back({record, field});
+  }
+}
+
 }  // namespace
 
 const unsigned char* MemorySource::next(std::size_t size) {
@@ -66,7 +72,7 @@ const unsigned char* MemorySource::next(std::size_t size) {
 }
 
 LoadReport readCatalogue(ByteSource& source, Catalogue& catalogue) {
-  LoadReport report{LoadOutcome::kLoaded};
+  LoadReport report;
   const unsigned char* count = source.next(kCountSize);
   if (count == nullptr) return refuse(report, LoadOutcome::kShortCount, catalogue);
   report.fileCount = decodeCount(count);
@@ -82,7 +88,8 @@ LoadReport readCatalogue(ByteSource& source, Catalogue& catalogue) {
     }
     const unsigned char* record = source.next(kBookRecordSize);
     if (record == nullptr) return refuse(report, LoadOutcome::kShortRecord, catalogue);
-    decodeBook(record, *book);
+    if (unsigned cut = decodeBook(record, *book)) noteCuts(report, slot, cut);
+    report.recordsRead = slot + 1;
   }
   catalogue.count = report.fileCount;
   return report;
@@ -90,7 +97,11 @@ LoadReport readCatalogue(ByteSource& source, Catalogue& catalogue) {
 
 LoadReport readCatalogueFile(const char* path, Catalogue& catalogue) {
   int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return {LoadOutcome::kMissing};
+  if (fd < 0) {
+    LoadReport missing;
+    missing.outcome = LoadOutcome::kMissing;
+    return missing;
+  }
   FileSource file(fd);
   return readCatalogue(file, catalogue);
 }

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "catalogue/catalogue.h"
 
@@ -39,9 +40,17 @@ enum class LoadOutcome {
   kShortRecord,  // fewer than kBookRecordSize bytes for a record
 };
 
+// A text that had no NUL in its field and was cut.
+struct TextCut {
+  std::int32_t record;  // 0 for the first
+  BookText field;
+};
+
 struct LoadReport {
-  LoadOutcome outcome;
-  std::int32_t fileCount = 0;  // the count the file gives, when it has one
+  LoadOutcome outcome = LoadOutcome::kLoaded;
+  std::int32_t fileCount = 0;    // the count the file gives, when it has one
+  std::int32_t recordsRead = 0;  // whole records read
+  std::vector<TextCut> cuts;     // in the records read
 };
 
 // Reads an image into `catalogue`, which must be empty. On kLoaded and

@@ -70,11 +70,11 @@ void encodeBook(const Book& book, unsigned char* out) {
   encodeUint32(book.pages, out + kPagesAt);
 }
 
-int decodeBook(const unsigned char* in, Book& book) {
-  int cut = decodeText(in + kTitleAt, book.title);
-  cut += decodeText(in + kAuthorAt, book.author);
-  cut += decodeText(in + kPublisherAt, book.publisher);
-  cut += decodeText(in + kGenreAt, book.genre);
+unsigned decodeBook(const unsigned char* in, Book& book) {
+  unsigned cut = decodeText(in + kTitleAt, book.title) ? cutBit(BookText::kTitle) : 0;
+  if (decodeText(in + kAuthorAt, book.author)) cut |= cutBit(BookText::kAuthor);
+  if (decodeText(in + kPublisherAt, book.publisher)) cut |= cutBit(BookText::kPublisher);
+  if (decodeText(in + kGenreAt, book.genre)) cut |= cutBit(BookText::kGenre);
   book.copyright = decodeUint32(in + kCopyrightAt);
   book.edition = decodeUint32(in + kEditionAt);
   book.pages = decodeUint32(in + kPagesAt);

@@ -19,9 +19,13 @@ std::int32_t decodeCount(const unsigned char* in);
 // padding bytes are zeros, so nothing left over in memory reaches the file.
 void encodeBook(const Book& book, unsigned char* out);
 
+// The texts cut while decoding, one bit each.
+constexpr unsigned cutBit(BookText text) { return 1u << static_cast<int>(text); }
+
 // Fills `book` from an image. A text with no NUL inside its field is cut
-// to its capacity less one byte; the result is the number of texts cut.
-int decodeBook(const unsigned char* in, Book& book);
+// to its capacity less one byte; the result has the cutBit of each text
+// cut.
+unsigned decodeBook(const unsigned char* in, Book& book);
 
 }  // namespace quillmere
 

@@ -52,15 +52,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   for (int i = 0; i < catalogue.count; ++i) {
     const Book& book = *catalogue.books[i];
-    for (BookText text : {BookText::kTitle, BookText::kAuthor, BookText::kPublisher,
-                          BookText::kGenre}) {
+    for (BookText text : kBookTexts) {
       require(hasNul(textOf(book, text)));
     }
     // A loaded book saves and loads back as itself.
     unsigned char image[kBookRecordSize];
     encodeBook(book, image);
     Book again{};
-    require(decodeBook(image, again) == 0);
+    require(decodeBook(image, again) == 0u);
     unsigned char second[kBookRecordSize];
     encodeBook(again, second);
     require(std::memcmp(image, second, kBookRecordSize) == 0);
