@@ -100,6 +100,7 @@ LoadReport readCatalogueFile(const char* path, Catalogue& catalogue) {
   if (fd < 0) {
     LoadReport missing;
     missing.outcome = LoadOutcome::kMissing;
+    missing.openError = errno;
     return missing;
   }
   FileSource file(fd);

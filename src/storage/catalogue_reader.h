@@ -51,6 +51,7 @@ struct LoadReport {
   std::int32_t fileCount = 0;    // the count the file gives, when it has one
   std::int32_t recordsRead = 0;  // whole records read
   std::vector<TextCut> cuts;     // in the records read
+  int openError = 0;             // errno, when the file cannot be opened
 };
 
 // Reads an image into `catalogue`, which must be empty. On kLoaded and

@@ -1,0 +1,120 @@
+#include "csvtool/command_line.h"
+
+#include <unistd.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "csvtool/commands.h"
+#include "csvtool/tool_io.h"
+#include "storage/catalogue_io.h"
+
+namespace quillmere::csv {
+
+namespace {
+
+constexpr std::string_view kUsage =
+    "Usage: quillmere-csv export [CSVFILE]\n"
+    "       quillmere-csv import CSVFILE\n"
+    "       quillmere-csv check [FILE]\n"
+    "       quillmere-csv [COMMAND] --help\n";
+
+constexpr std::string_view kAbout =
+    "\n"
+    "Moves books between the quillmere catalogue (the file CATALOGUE in the\n"
+    "current directory) and CSV files.\n"
+    "\n"
+    "  export   write the catalogue as CSV\n"
+    "  import   add the books of a CSV file to the catalogue\n"
+    "  check    report what keeps a catalogue file from loading cleanly\n"
+    "\n"
+    "Exit status: 0 on success, 1 when the command fails, 2 on a usage error.\n";
+
+struct Command {
+  const char* name;
+  bool needsFile;  // the file argument is required, not optional
+  int (*run)(const char* file);
+  const char* help;
+};
+
+int runExport(const char* file) { return exportCatalogue(file); }
+int runImport(const char* file) { return importCsv(file); }
+int runCheck(const char* file) { return checkCatalogueFile(file != nullptr ? file : kCatalogueFile); }
+
+constexpr Command kCommands[] = {
+    {"export", false, runExport,
+     "Usage: quillmere-csv export [CSVFILE]\n"
+     "\n"
+     "Writes CATALOGUE as CSV (RFC 4180) to CSVFILE, or to standard output:\n"
+     "a header row Number,Title,Author,Publisher,Genre,Copyright,Edition,Pages,\n"
+     "then one row a book in catalogue order. Texts are written byte for byte,\n"
+     "in quotes where needed.\n"},
+    {"import", true, runImport,
+     "Usage: quillmere-csv import CSVFILE\n"
+     "\n"
+     "Adds the books of CSVFILE after the books in CATALOGUE (creating it when\n"
+     "missing), so that existing book numbers never change. CSVFILE is either\n"
+     "an export of this tool (its Number column is ignored) or a Goodreads\n"
+     "library export; columns are found by their header names.\n"
+     "\n"
+     "Nothing is saved unless every row is acceptable; otherwise each problem\n"
+     "is reported as CSVFILE:LINE: what is wrong, and the exit status is 1.\n"},
+    {"check", false, runCheck,
+     "Usage: quillmere-csv check [FILE]\n"
+     "\n"
+     "Reads a catalogue file (CATALOGUE by default) and reports, one line each,\n"
+     "whatever quillmere would refuse or repair in it: a short file, a count\n"
+     "outside 0 to 1000, a short record, a text with no NUL, bytes after the\n"
+     "last record. Exit status 0 when the file loads cleanly, 1 otherwise.\n"},
+};
+
+int usageError(std::string_view what) {
+  std::string out = "quillmere-csv: ";
+  out += what;
+  out += "\n";
+  out += kUsage;
+  writeAll(STDERR_FILENO, out);
+  return 2;
+}
+
+int help(std::string_view text) {
+  writeAll(STDOUT_FILENO, text);
+  return 0;
+}
+
+bool isHelp(std::string_view arg) { return arg == "--help" || arg == "-h"; }
+
+int runCommand(const Command& command, const std::vector<std::string_view>& args) {
+  std::vector<const char*> files;
+  bool optionsEnded = false;
+  for (std::string_view arg : args) {
+    if (!optionsEnded && isHelp(arg)) return help(command.help);
+    if (!optionsEnded && arg == "--") {
+      optionsEnded = true;
+    } else if (!optionsEnded && arg.size() > 1 && arg.front() == '-') {
+      return usageError("unknown option " + std::string(arg));
+    } else {
+      files.push_back(arg.data());
+    }
+  }
+  if (files.size() > 1) return usageError(std::string("too many arguments for ") + command.name);
+  if (files.empty() && command.needsFile) {
+    return usageError(std::string(command.name) + " needs a CSV file");
+  }
+  return command.run(files.empty() ? nullptr : files.front());
+}
+
+}  // namespace
+
+int runCsvTool(int argc, char** argv) {
+  if (argc < 2) return usageError("no command given");
+  const std::string_view first = argv[1];
+  if (isHelp(first)) return help(std::string(kUsage) + std::string(kAbout));
+  for (const Command& command : kCommands) {
+    if (first == command.name) return runCommand(command, {argv + 2, argv + argc});
+  }
+  return usageError("unknown command " + std::string(first));
+}
+
+}  // namespace quillmere::csv

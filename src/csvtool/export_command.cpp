@@ -1,0 +1,62 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "catalogue/catalogue.h"
+#include "csvtool/commands.h"
+#include "csvtool/csv_books.h"
+#include "csvtool/tool_io.h"
+#include "storage/catalogue_io.h"
+
+namespace quillmere::csv {
+
+namespace {
+
+bool sameFile(const char* a, const char* b) {
+  struct stat first, second;
+  return ::stat(a, &first) == 0 && ::stat(b, &second) == 0 && first.st_dev == second.st_dev &&
+         first.st_ino == second.st_ino;
+}
+
+}  // namespace
+
+int exportCatalogue(const char* csvPath) {
+  if (csvPath != nullptr && sameFile(csvPath, kCatalogueFile)) {
+    complain(std::string(csvPath) + " is the catalogue itself; export to another file");
+    return 1;
+  }
+  if (!loadCatalogueForCommand(false)) return 1;
+
+  const Catalogue& catalogue = theCatalogue();
+  std::string out = kExportHeader;
+  out += "\r\n";
+  for (std::int32_t index = 0; index < catalogue.count; ++index) {
+    appendBookRow(out, index + 1, *catalogue.books[index]);
+  }
+
+  if (csvPath == nullptr) {
+    if (writeAll(STDOUT_FILENO, out)) return 0;
+    complain(std::string("cannot write to standard output: ") + std::strerror(errno));
+    return 1;
+  }
+  int fd = ::open(csvPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    complain(std::string(csvPath) + ": " + std::strerror(errno));
+    return 1;
+  }
+  bool written = writeAll(fd, out);
+  int error = errno;
+  if (::close(fd) != 0 && written) {
+    written = false;
+    error = errno;
+  }
+  if (written) return 0;
+  complain(std::string(csvPath) + ": " + std::strerror(error));
+  return 1;
+}
+
+}  // namespace quillmere::csv

@@ -1,0 +1,24 @@
+#ifndef QUILLMERE_CSVTOOL_LOAD_PROBLEMS_H_
+#define QUILLMERE_CSVTOOL_LOAD_PROBLEMS_H_
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "storage/catalogue_reader.h"
+
+namespace quillmere::csv {
+
+// In words, one sentence each, what the program's loader would refuse or
+// repair in a catalogue file of `fileSize` bytes that it read as
+// `report`: a file too short for its count, a count outside 0 to 1000, a
+// short record, texts with no NUL (cut), bytes after the last record
+// (ignored). Empty when the file loads cleanly.
+std::vector<std::string> loadProblems(const LoadReport& report, std::uint64_t fileSize);
+
+// True when the loader refuses a file it read as `report`.
+bool loadRefused(const LoadReport& report);
+
+}  // namespace quillmere::csv
+
+#endif  // QUILLMERE_CSVTOOL_LOAD_PROBLEMS_H_
