@@ -1,5 +1,6 @@
 #include "csvtool/csv_books.h"
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <span>
@@ -64,7 +65,7 @@ std::string shown(std::string_view value) {
 
 template <std::size_t N>
 void storeText(std::string_view value, char (&field)[N]) {
-  std::memcpy(field, value.data(), value.size());
+  std::copy(value.begin(), value.end(), field);
   field[value.size()] = '\0';
 }
 
@@ -170,20 +171,20 @@ void BookColumns::read(const CsvRow& row, Book& book, std::vector<CsvProblem>& p
   takeText(field(at_.title), name(at_.title), row.line, book.title, problems);
   takeText(field(at_.author), name(at_.author), row.line, book.author, problems);
   takeText(field(at_.publisher), name(at_.publisher), row.line, book.publisher, problems);
-  book.pages = takeNumber(field(at_.pages), name(at_.pages), row.line, problems);
-  if (!goodreads_) {
+  if (goodreads_) {
+    const std::string_view shelves = at_.shelves >= 0 ? field(at_.shelves) : std::string_view();
+    takeText(genreShelf(shelves), "the first genre shelf in Bookshelves", row.line, book.genre,
+             problems);
+    int year = at_.copyright;
+    if (trimBlanks(field(year)).empty() && at_.originalYear >= 0) year = at_.originalYear;
+    book.copyright = takeNumber(field(year), name(year), row.line, problems);
+    book.edition = 0;
+  } else {
     takeText(field(at_.genre), name(at_.genre), row.line, book.genre, problems);
     book.copyright = takeNumber(field(at_.copyright), name(at_.copyright), row.line, problems);
     book.edition = takeNumber(field(at_.edition), name(at_.edition), row.line, problems);
-    return;
   }
-  const std::string_view shelves = at_.shelves >= 0 ? field(at_.shelves) : std::string_view();
-  takeText(genreShelf(shelves), "the first genre shelf in Bookshelves", row.line, book.genre,
-           problems);
-  int year = at_.copyright;
-  if (trimBlanks(field(year)).empty() && at_.originalYear >= 0) year = at_.originalYear;
-  book.copyright = takeNumber(field(year), name(year), row.line, problems);
-  book.edition = 0;
+  book.pages = takeNumber(field(at_.pages), name(at_.pages), row.line, problems);
 }
 
 }  // namespace quillmere::csv

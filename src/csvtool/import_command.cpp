@@ -39,7 +39,7 @@ std::vector<CsvProblem> takeBooks(const CsvText& csv, Catalogue& catalogue, int&
   Book scratch;
   for (std::size_t i = 1; i < csv.rows.size(); ++i) {
     const CsvRow& row = csv.rows[i];
-    const int slot = catalogue.count + taken;
+    const int slot = catalogue.count + static_cast<int>(i) - 1;
     Book* book = &scratch;
     if (slot < kMaxBooks) {
       book = makeBook(catalogue, slot);

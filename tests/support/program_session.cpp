@@ -1,4 +1,5 @@
 #include "support/program_session.h"
+#include "support/scratch_files.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -38,43 +39,6 @@ constexpr auto kDeadline = std::chrono::seconds(60);
 
 void check(bool ok, const char* what) {
   if (!ok) throw std::runtime_error(std::string(what) + ": " + std::strerror(errno));
-}
-
-std::string makeDirectory() {
-  std::string base = "/tmp/quillmere-test-XXXXXX";
-  check(::mkdtemp(base.data()) != nullptr, "mkdtemp");
-  ::chmod(base.c_str(), 0777);  // so that a dropped-privilege child can use it
-  return base;
-}
-
-std::optional<std::string> readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
-std::vector<std::string> listDirectory(const std::string& dir) {
-  std::vector<std::string> names;
-  if (DIR* d = ::opendir(dir.c_str())) {
-    while (dirent* entry = ::readdir(d)) {
-      std::string name = entry->d_name;
-      if (name != "." && name != "..") names.push_back(name);
-    }
-    ::closedir(d);
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-void removeTree(const std::string& dir) {
-  for (const std::string& name : listDirectory(dir)) {
-    std::string path = dir + "/" + name;
-    ::chmod(path.c_str(), 0600);
-    ::unlink(path.c_str());
-  }
-  ::rmdir(dir.c_str());
 }
 
 void setNonBlocking(int fd) { ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK); }
@@ -160,7 +124,7 @@ Outcome runProgram(const Session& session) {
   Outcome outcome;
   const std::string dir = makeDirectory();
   if (session.catalogue) {
-    std::ofstream(dir + "/CATALOGUE", std::ios::binary) << *session.catalogue;
+    writeFile(dir + "/CATALOGUE", *session.catalogue);
   }
   if (session.prepare) session.prepare(dir);
 

@@ -1,0 +1,390 @@
+// quillmere-csv end to end: the built tool run in a fresh directory, with
+// its exact output, errors, exit status and the CATALOGUE bytes it leaves.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/catalogue_image.h"
+#include "support/scratch_files.h"
+#include "support/tool_run.h"
+
+namespace quillmere::testing {
+namespace {
+
+const std::string kHeader = "Number,Title,Author,Publisher,Genre,Copyright,Edition,Pages\r\n";
+const std::string kImportHeader = "Title,Author,Publisher,Genre,Copyright,Edition,Pages\n";
+
+const StoredBook kDune{"Dune", "Frank Herbert", "Chilton, Inc.", "Science Fiction", 1965, 1, 412};
+const StoredBook kEmma{"Emma", "Jane Austen", "John Murray", "Novel", 1815, 1, 474};
+
+std::vector<StoredBook> manyBooks(int n) {
+  std::vector<StoredBook> books;
+  for (int i = 1; i <= n; ++i) books.push_back({"Book " + std::to_string(i), "A", "P", "G", 1, 2, 3});
+  return books;
+}
+
+class CsvToolTest : public ::testing::Test {
+ protected:
+  void SetUp() override { dir_ = makeDirectory(); }
+  void TearDown() override { removeTree(dir_); }
+
+  void put(const std::string& name, const std::string& bytes) { writeFile(dir_ + "/" + name, bytes); }
+  std::optional<std::string> get(const std::string& name) { return readFile(dir_ + "/" + name); }
+  std::vector<std::string> files() { return listDirectory(dir_); }
+  ToolOutcome run(const std::vector<std::string>& args) { return runCsvTool(dir_, args); }
+
+  std::string dir_;
+};
+
+// --- export
+
+TEST_F(CsvToolTest, ExportWritesAKnownCatalogueByteForByte) {
+  put("CATALOGUE", fileImage({kDune,
+                              {"Say \"Hi\"", " Lead", "Tab\tInside", "", 0, 4294967295u, 7},
+                              {"Line\nEnd", "caf\xc3\xa9", "P", "G", 1, 2, 3}}));
+  const std::string expected = kHeader +
+                               "1,Dune,Frank Herbert,\"Chilton, Inc.\",Science Fiction,1965,1,412\r\n"
+                               "2,\"Say \"\"Hi\"\"\",\" Lead\",Tab\tInside,,0,4294967295,7\r\n"
+                               "3,\"Line\nEnd\",caf\xc3\xa9,P,G,1,2,3\r\n";
+  ToolOutcome toStdout = run({"export"});
+  EXPECT_EQ(toStdout.status, 0);
+  EXPECT_EQ(toStdout.output, expected);
+  EXPECT_EQ(toStdout.errors, "");
+
+  ToolOutcome toFile = run({"export", "books.csv"});
+  EXPECT_EQ(toFile.status, 0);
+  EXPECT_EQ(toFile.output, "");
+  EXPECT_EQ(get("books.csv"), expected);
+}
+
+TEST_F(CsvToolTest, AnEmptyCatalogueExportsItsHeader) {
+  put("CATALOGUE", fileImage({}));
+  EXPECT_EQ(run({"export"}).output, kHeader);
+}
+
+struct ExportRefusal {
+  std::string name;
+  std::optional<std::string> catalogue;
+  std::vector<std::string> args;
+  std::string errors;
+};
+
+class ExportRefusalTest : public CsvToolTest, public ::testing::WithParamInterface<ExportRefusal> {};
+
+TEST_P(ExportRefusalTest, FailsAndTouchesNothing) {
+  const ExportRefusal& c = GetParam();
+  if (c.catalogue) put("CATALOGUE", *c.catalogue);
+  ToolOutcome outcome = run(c.args);
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.output, "");
+  EXPECT_EQ(outcome.errors, c.errors);
+  EXPECT_EQ(get("CATALOGUE"), c.catalogue);
+  EXPECT_EQ(files(), c.catalogue ? std::vector<std::string>{"CATALOGUE"} : std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Export, ExportRefusalTest,
+    ::testing::Values(
+        ExportRefusal{"NoCatalogue", std::nullopt, {"export"},
+                      "quillmere-csv: CATALOGUE: No such file or directory\n"},
+        ExportRefusal{"OntoTheCatalogueItself", fileImage({kDune}), {"export", "./CATALOGUE"},
+                      "quillmere-csv: ./CATALOGUE is the catalogue itself; export to another file\n"},
+        ExportRefusal{"ADamagedCatalogue", littleEndian(2) + recordImage(kDune), {"export", "out.csv"},
+                      "quillmere-csv: CATALOGUE: record 2 of 2 is short: 0 of 604 bytes; the "
+                      "program refuses the file\n"}),
+    [](const auto& info) { return info.param.name; });
+
+// --- import
+
+TEST_F(CsvToolTest, ExportThenImportIntoAnEmptyDirectoryGivesTheSameBytes) {
+  const std::string catalogue =
+      fileImage({kDune,
+                 {std::string(199, 'T'), std::string(149, 'a'), std::string(119, 'p'),
+                  std::string(119, 'g'), 4294967295u, 0, 4294967295u},
+                 {" both ends\t", "\"quoted\", and more", "esc \x1b[1m bold", "", 0, 0, 0},
+                 {"caf\xc3\xa9", ",", "\"", "  ", 1, 2, 3}});
+  put("CATALOGUE", catalogue);
+  ASSERT_EQ(run({"export", "books.csv"}).status, 0);
+
+  const std::string other = makeDirectory();
+  writeFile(other + "/books.csv", *get("books.csv"));
+  ToolOutcome imported = runCsvTool(other, {"import", "books.csv"});
+  EXPECT_EQ(imported.status, 0);
+  EXPECT_EQ(imported.output, "Imported 4 books; the catalogue holds 4.\n");
+  EXPECT_EQ(imported.errors, "");
+  EXPECT_EQ(readFile(other + "/CATALOGUE"), catalogue);
+  EXPECT_EQ(listDirectory(other), (std::vector<std::string>{"CATALOGUE", "books.csv"}));
+  removeTree(other);
+}
+
+TEST_F(CsvToolTest, ImportKeepsTheBooksAlreadyThereAndTheirNumbers) {
+  put("CATALOGUE", fileImage({kDune}));
+  put("in.csv", "Number,Title,Author,Publisher,Genre,Copyright,Edition,Pages\n"
+                "1,Emma,Jane Austen,John Murray,Novel,1815,1,474\n"
+                "7,\"Persuasion\",Jane Austen,John Murray,,1817,,\n");
+  ToolOutcome outcome = run({"import", "in.csv"});
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.output, "Imported 2 books; the catalogue holds 3.\n");
+  EXPECT_EQ(get("CATALOGUE"),
+            fileImage({kDune, kEmma, {"Persuasion", "Jane Austen", "John Murray", "", 1817, 0, 0}}));
+}
+
+TEST_F(CsvToolTest, ColumnsAreFoundByNameAndAByteOrderMarkIsSkipped) {
+  put("in.csv", "\xEF\xBB\xBFPages,Genre,Edition,Copyright,Publisher,Author,Title,Notes\r\n"
+                "474,Novel,1,1815,John Murray,Jane Austen,Emma,ignored\r\n");
+  ToolOutcome outcome = run({"import", "in.csv"});
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(get("CATALOGUE"), fileImage({kEmma}));
+}
+
+TEST_F(CsvToolTest, AGoodreadsExportComesInWithItsFields) {
+  put("goodreads_library_export.csv",
+      "Book Id,Title,Author,Author l-f,Additional Authors,ISBN,ISBN13,My Rating,Average Rating,"
+      "Publisher,Binding,Number of Pages,Year Published,Original Publication Year,Date Read,"
+      "Date Added,Bookshelves,Bookshelves with positions,Exclusive Shelf,My Review,Spoiler,"
+      "Private Notes,Read Count,Owned Copies\n"
+      "234225,\"Dune (Dune Chronicles, #1)\",Frank Herbert,\"Herbert, Frank\",,"
+      "\"=\"\"0441013597\"\"\",\"=\"\"9780441013593\"\"\",5,4.27,Ace Books,Paperback,658,2005,1965,"
+      "2020/01/05,2019/12/01,\"science-fiction, favorites\",\"science-fiction (#3), favorites "
+      "(#1)\",read,,,,1,0\n"
+      "1885,Pride and Prejudice,Jane Austen,\"Austen, Jane\",,\"=\"\"\"\"\",\"=\"\"\"\"\",0,4.29,"
+      "Modern Library,Paperback,,,1813,,2021/03/02,to-read,to-read (#12),to-read,,,,0,0\n"
+      "5107,\"The \"\"Catcher\"\" in the Rye\",J.D. Salinger,\"Salinger, J.D.\",,,,3,3.81,"
+      "\"Little, Brown and Company\",Mass Market Paperback,277,1991,1951,,2018/07/01,"
+      "\"currently-reading, classics, school\",,currently-reading,\"Loved it,\nmostly.\",,,1,1\n");
+  ToolOutcome outcome = run({"import", "goodreads_library_export.csv"});
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.errors, "");
+  EXPECT_EQ(outcome.output, "Imported 3 books; the catalogue holds 3.\n");
+  EXPECT_EQ(get("CATALOGUE"),
+            fileImage({{"Dune (Dune Chronicles, #1)", "Frank Herbert", "Ace Books",
+                        "science-fiction", 2005, 0, 658},
+                       {"Pride and Prejudice", "Jane Austen", "Modern Library", "", 1813, 0, 0},
+                       {"The \"Catcher\" in the Rye", "J.D. Salinger", "Little, Brown and Company",
+                        "classics", 1991, 0, 277}}));
+}
+
+TEST_F(CsvToolTest, ImportFillsTheCatalogueToExactlyItsLimit) {
+  put("CATALOGUE", fileImage(manyBooks(998)));
+  put("in.csv", kImportHeader + "x,A,P,G,1,2,3\ny,A,P,G,1,2,3\n");
+  ToolOutcome outcome = run({"import", "in.csv"});
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.output, "Imported 2 books; the catalogue holds 1000.\n");
+  EXPECT_EQ(get("CATALOGUE")->size(), 4u + 1000u * 604u);
+}
+
+struct ImportRefusal {
+  std::string name;
+  std::string csv;
+  std::string errors;  // after "in.csv:"
+  std::string catalogue = fileImage({kDune, kEmma});
+};
+
+class ImportRefusalTest : public CsvToolTest, public ::testing::WithParamInterface<ImportRefusal> {};
+
+TEST_P(ImportRefusalTest, ListsEveryProblemAndLeavesTheCatalogueAlone) {
+  const ImportRefusal& c = GetParam();
+  put("CATALOGUE", c.catalogue);
+  put("in.csv", c.csv);
+  ToolOutcome outcome = run({"import", "in.csv"});
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.output, "");
+  EXPECT_EQ(outcome.errors, c.errors);
+  EXPECT_EQ(get("CATALOGUE"), c.catalogue);
+  EXPECT_EQ(files(), (std::vector<std::string>{"CATALOGUE", "in.csv"}));
+}
+
+const std::string kRow = "T,A,P,G,1,2,3\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Import, ImportRefusalTest,
+    ::testing::Values(
+        ImportRefusal{"TitleTooLong", kImportHeader + kRow + std::string(200, 't') + ",A,P,G,1,2,3\n",
+                      "in.csv:3: Title is 200 bytes; it may be at most 199\n"},
+        ImportRefusal{"AuthorTooLong", kImportHeader + "T," + std::string(150, 'a') + ",P,G,1,2,3\n",
+                      "in.csv:2: Author is 150 bytes; it may be at most 149\n"},
+        ImportRefusal{"PublisherAndGenreTooLong",
+                      kImportHeader + "T,A," + std::string(120, 'p') + "," + std::string(121, 'g') +
+                          ",1,2,3\n",
+                      "in.csv:2: Publisher is 120 bytes; it may be at most 119\n"
+                      "in.csv:2: Genre is 121 bytes; it may be at most 119\n"},
+        ImportRefusal{"NumbersThatAreNotWhole",
+                      kImportHeader + "T,A,P,G,1965a,-2,4294967296\n",
+                      "in.csv:2: Copyright \"1965a\" is not a whole number from 0 to 4294967295\n"
+                      "in.csv:2: Edition \"-2\" is not a whole number from 0 to 4294967295\n"
+                      "in.csv:2: Pages \"4294967296\" is not a whole number from 0 to 4294967295\n"},
+        ImportRefusal{"WrongNumberOfFields", kImportHeader + kRow + "T,A,P,G,1,2,3,4\nT,A\n",
+                      "in.csv:3: 8 fields where the header has 7\n"
+                      "in.csv:4: 2 fields where the header has 7\n"},
+        ImportRefusal{"ALineEndInAText", kImportHeader + "\"Two\nLines\",A,P,G,1,2,3\n" + kRow,
+                      "in.csv:2: Title holds a line end, which the program cannot take\n"},
+        ImportRefusal{"EveryProblemInOnePassByLine",
+                      kImportHeader + "\"multi\r\nline\",A,P,G,x,2,3\n" + kRow + "T,A,P,G,1,2\n" +
+                          kRow + "T,A,P,G,1,2,y\n",
+                      "in.csv:2: Title holds a line end, which the program cannot take\n"
+                      "in.csv:2: Copyright \"x\" is not a whole number from 0 to 4294967295\n"
+                      "in.csv:5: 6 fields where the header has 7\n"
+                      "in.csv:7: Pages \"y\" is not a whole number from 0 to 4294967295\n"},
+        ImportRefusal{"PastTheLimitOfTheCatalogue", kImportHeader + kRow + kRow + "T,A,P,G,1,2,z\n",
+                      "in.csv:3: this book would be number 1001, past the catalogue's limit of "
+                      "1000 books\n"
+                      "in.csv:4: Pages \"z\" is not a whole number from 0 to 4294967295\n",
+                      fileImage(manyBooks(999))},
+        ImportRefusal{"MalformedCsvAfterAnotherProblem",
+                      kImportHeader + "T,A,P,G,q,2,3\n" + kRow + "T,A\"B,P,G,1,2,3\n" + kRow,
+                      "in.csv:2: Copyright \"q\" is not a whole number from 0 to 4294967295\n"
+                      "in.csv:4: malformed CSV: a quote out of place, or a quoted field left open\n"},
+        ImportRefusal{"AQuoteLeftOpen", kImportHeader + kRow + "\"T,A,P,G,1,2,3\n",
+                      "in.csv:3: malformed CSV: a quote out of place, or a quoted field left open\n"},
+        ImportRefusal{"AMissingColumn", "Title,Author,Publisher,Genre,Copyright,Edition\n" + kRow,
+                      "in.csv:1: the header has no Pages column\n"},
+        ImportRefusal{"ATwiceNamedColumn", "Title,Author,Publisher,Genre,Copyright,Edition,Pages,Title\n",
+                      "in.csv:1: two columns are named Title\n"},
+        ImportRefusal{"AGoodreadsHeaderWithoutYear", "Title,Author,Publisher,Number of Pages\n",
+                      "in.csv:1: the header has no Year Published column (read as a Goodreads "
+                      "export)\n"},
+        ImportRefusal{"AnEmptyFile", "", "in.csv:1: no header row\n"},
+        ImportRefusal{"ANulByte", kImportHeader + std::string("T\0x,A,P,G,1,2,3\n", 15),
+                      "in.csv:2: Title holds a NUL byte\n"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(CsvToolTest, ImportRefusesADamagedCatalogueAndAMissingCsv) {
+  const std::string damaged = littleEndian(5000);
+  put("CATALOGUE", damaged);
+  put("in.csv", kImportHeader + kRow);
+  ToolOutcome outcome = run({"import", "in.csv"});
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.errors,
+            "quillmere-csv: CATALOGUE: the count is 5000, outside 0 to 1000; the program refuses "
+            "it\n");
+  EXPECT_EQ(get("CATALOGUE"), damaged);
+
+  outcome = run({"import", "missing.csv"});
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.errors, "quillmere-csv: missing.csv: No such file or directory\n");
+}
+
+// --- check
+
+struct CheckCase {
+  std::string name;
+  std::string bytes;
+  std::string report;  // each line after "CATALOGUE: "
+  int status;
+};
+
+class CheckTest : public CsvToolTest, public ::testing::WithParamInterface<CheckCase> {};
+
+TEST_P(CheckTest, NamesEachProblem) {
+  const CheckCase& c = GetParam();
+  put("CATALOGUE", c.bytes);
+  ToolOutcome outcome = run({"check"});
+  EXPECT_EQ(outcome.status, c.status);
+  EXPECT_EQ(outcome.output, c.report);
+  EXPECT_EQ(outcome.errors, "");
+  EXPECT_EQ(get("CATALOGUE"), c.bytes);
+}
+
+std::string withCutTextsAndTrailingBytes() {
+  std::string bytes = fileImage({kDune, kEmma, kDune});
+  bytes.replace(4, 200, std::string(200, 'T'));                // book 1's title
+  bytes.replace(4 + 2 * 604 + 350, 120, std::string(120, 'P'));  // book 3's publisher
+  bytes.replace(4 + 2 * 604 + 470, 120, std::string(120, 'G'));  // and its genre
+  return bytes + "tail";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Check, CheckTest,
+    ::testing::Values(
+        CheckCase{"Clean", fileImage({kDune, kEmma}), "CATALOGUE: 2 books; it loads cleanly\n", 0},
+        CheckCase{"CleanAndEmpty", fileImage({}), "CATALOGUE: 0 books; it loads cleanly\n", 0},
+        CheckCase{"EmptyFile", "",
+                  "CATALOGUE: only 0 bytes, too short for the count (4 bytes); the program "
+                  "refuses it\n",
+                  1},
+        CheckCase{"CountAboveTheLimit", littleEndian(1001),
+                  "CATALOGUE: the count is 1001, outside 0 to 1000; the program refuses it\n", 1},
+        CheckCase{"NegativeCount", littleEndian(0xFFFFFFFFu),
+                  "CATALOGUE: the count is -1, outside 0 to 1000; the program refuses it\n", 1},
+        CheckCase{"ShortRecord", fileImage({kDune, kEmma}).substr(0, 4 + 604 + 100),
+                  "CATALOGUE: record 2 of 2 is short: 100 of 604 bytes; the program refuses the "
+                  "file\n",
+                  1},
+        CheckCase{"CutTextsAndTrailingBytes", withCutTextsAndTrailingBytes(),
+                  "CATALOGUE: record 1: the title has no NUL; the program cuts it to 199 bytes\n"
+                  "CATALOGUE: record 3: the publisher has no NUL; the program cuts it to 119 "
+                  "bytes\n"
+                  "CATALOGUE: record 3: the genre has no NUL; the program cuts it to 119 bytes\n"
+                  "CATALOGUE: 4 bytes after the last record, which the program ignores\n",
+                  1}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(CsvToolTest, CheckReadsTheFileItIsGiven) {
+  put("old.cat", fileImage({kDune}) + "x");
+  ToolOutcome outcome = run({"check", "old.cat"});
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.output, "old.cat: 1 byte after the last record, which the program ignores\n");
+
+  outcome = run({"check", "nothere"});
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.output, "");
+  EXPECT_EQ(outcome.errors, "quillmere-csv: nothere: No such file or directory\n");
+}
+
+// --- the command line
+
+const std::string kUsage =
+    "Usage: quillmere-csv export [CSVFILE]\n"
+    "       quillmere-csv import CSVFILE\n"
+    "       quillmere-csv check [FILE]\n"
+    "       quillmere-csv [COMMAND] --help\n";
+
+struct CommandLineCase {
+  std::string name;
+  std::vector<std::string> args;
+  int status;
+  std::string outputStart;  // for --help
+  std::string complaint;    // for usage errors, before the usage
+};
+
+class CommandLineTest : public CsvToolTest, public ::testing::WithParamInterface<CommandLineCase> {};
+
+TEST_P(CommandLineTest, HelpsOrRefuses) {
+  const CommandLineCase& c = GetParam();
+  put("CATALOGUE", fileImage({kDune}));
+  ToolOutcome outcome = run(c.args);
+  EXPECT_EQ(outcome.status, c.status);
+  if (c.status == 0) {
+    EXPECT_EQ(outcome.output.substr(0, c.outputStart.size()), c.outputStart);
+    EXPECT_EQ(outcome.errors, "");
+  } else {
+    EXPECT_EQ(outcome.output, "");
+    EXPECT_EQ(outcome.errors, "quillmere-csv: " + c.complaint + "\n" + kUsage);
+  }
+  EXPECT_EQ(files(), std::vector<std::string>{"CATALOGUE"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLine, CommandLineTest,
+    ::testing::Values(
+        CommandLineCase{"Help", {"--help"}, 0, kUsage + "\nMoves books between"},
+        CommandLineCase{"ExportHelp", {"export", "--help"}, 0, "Usage: quillmere-csv export [CSVFILE]\n\n"},
+        CommandLineCase{"ImportHelp", {"import", "x.csv", "--help"}, 0, "Usage: quillmere-csv import CSVFILE\n\n"},
+        CommandLineCase{"CheckHelp", {"check", "-h"}, 0, "Usage: quillmere-csv check [FILE]\n\n"},
+        CommandLineCase{"NoCommand", {}, 2, "", "no command given"},
+        CommandLineCase{"UnknownCommand", {"convert"}, 2, "", "unknown command convert"},
+        CommandLineCase{"ImportWithoutAFile", {"import"}, 2, "", "import needs a CSV file"},
+        CommandLineCase{"TwoFiles", {"export", "a.csv", "b.csv"}, 2, "", "too many arguments for export"},
+        CommandLineCase{"UnknownOption", {"check", "--verbose"}, 2, "", "unknown option --verbose"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(CsvToolTest, TwoDashesEndTheOptions) {
+  put("CATALOGUE", fileImage({kDune}));
+  ToolOutcome outcome = run({"export", "--", "-books.csv"});
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(get("-books.csv"), kHeader + "1,Dune,Frank Herbert,\"Chilton, Inc.\",Science Fiction,1965,1,412\r\n");
+}
+
+}  // namespace
+}  // namespace quillmere::testing

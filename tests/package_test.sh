@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Builds the Debian package with CPack and checks what it installs and
+# what it depends on.
+# Usage: package_test.sh BUILD_DIRECTORY
+set -euo pipefail
+build=$(realpath "$1")
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+
+(cd "$build" && cpack -G DEB -B "$out" > "$out/cpack.log") || { cat "$out/cpack.log"; exit 1; }
+deb=$(ls "$out"/*.deb)
+contents=$(dpkg-deb -c "$deb")
+for path in ./usr/bin/quillmere ./usr/bin/quillmere-csv \
+            ./usr/share/man/man1/quillmere.1.gz ./usr/share/man/man1/quillmere-csv.1.gz; do
+  grep -q " $path\$" <<< "$contents" || { echo "the package lacks $path"; echo "$contents"; exit 1; }
+done
+test "$(dpkg-deb -f "$deb" Package)" = quillmere
+depends=$(dpkg-deb -f "$deb" Depends)
+grep -q 'libcsv3' <<< "$depends" || { echo "Depends lacks libcsv3: $depends"; exit 1; }
+echo "$(basename "$deb"): Depends: $depends"
