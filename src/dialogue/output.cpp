@@ -67,12 +67,6 @@ void writeSigned(std::int32_t value) {
   writeText(std::string_view(digits, result.ptr - digits));
 }
 
-void writeUnsigned(std::uint32_t value) {
-  char digits[16];
-  auto result = std::to_chars(digits, digits + sizeof digits, value);
-  writeText(std::string_view(digits, result.ptr - digits));
-}
-
 bool outputIsTerminal() {
   if (redirected != nullptr) return redirectedIsTerminal;
   static const bool terminal = ::isatty(STDOUT_FILENO) == 1;

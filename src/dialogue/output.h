@@ -13,7 +13,6 @@ namespace quillmere {
 // before any input is awaited (flushOutput) and before the process ends.
 void writeText(std::string_view text);
 void writeSigned(std::int32_t value);
-void writeUnsigned(std::uint32_t value);
 void flushOutput();
 
 // Lets a caller format a piece of output in place: reserveOutput gives room
