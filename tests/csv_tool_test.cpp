@@ -1,6 +1,8 @@
 // quillmere-csv end to end: the built tool run in a fresh directory, with
 // its exact output, errors, exit status and the CATALOGUE bytes it leaves.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -248,6 +250,29 @@ INSTANTIATE_TEST_SUITE_P(
         ImportRefusal{"ANulByte", kImportHeader + std::string("T\0x,A,P,G,1,2,3\n", 15),
                       "in.csv:2: Title holds a NUL byte\n"}),
     [](const auto& info) { return info.param.name; });
+
+// A CATALOGUE that exists but may not be read must not be taken for a
+// missing one: importing would replace its books with the CSV's.
+TEST_F(CsvToolTest, ImportRefusesACatalogueItMayNotRead) {
+  constexpr uid_t kNobody = 65534;
+  const std::string catalogue = fileImage({kDune});
+  put("CATALOGUE", catalogue);
+  put("in.csv", kImportHeader + "T,A,P,G,1,2,3\n");
+  ASSERT_EQ(::chown((dir_ + "/CATALOGUE").c_str(), kNobody, kNobody), 0);
+  ASSERT_EQ(::chmod((dir_ + "/CATALOGUE").c_str(), 0200), 0);  // write only
+  ToolOutcome outcome = runCsvTool(dir_, {"import", "in.csv"}, kNobody);
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.errors, "quillmere-csv: CATALOGUE: Permission denied\n");
+  EXPECT_EQ(get("CATALOGUE"), catalogue);
+  EXPECT_EQ(files(), (std::vector<std::string>{"CATALOGUE", "in.csv"}));
+}
+
+TEST_F(CsvToolTest, ExportToAPlaceThatCannotBeWrittenFails) {
+  put("CATALOGUE", fileImage({kDune}));
+  ToolOutcome outcome = run({"export", "no/such/dir.csv"});
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.errors, "quillmere-csv: no/such/dir.csv: No such file or directory\n");
+}
 
 TEST_F(CsvToolTest, ImportRefusesADamagedCatalogueAndAMissingCsv) {
   const std::string damaged = littleEndian(5000);

@@ -1,7 +1,7 @@
 #include "support/tool_run.h"
 
 #include <fcntl.h>
-#include <spawn.h>
+#include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,36 +15,42 @@
 #error "QUILLMERE_CSV_TOOL must name the tool under test"
 #endif
 
-extern char** environ;
-
 namespace quillmere::testing {
 
-ToolOutcome runCsvTool(const std::string& directory, const std::vector<std::string>& args) {
+namespace {
+
+// In the child: everything set up, then the tool; on any failure, exit 127.
+[[noreturn]] void startTool(const std::string& directory, const std::string& out,
+                            const std::string& err, const std::vector<char*>& argv,
+                            std::optional<uid_t> user) {
+  int input = ::open("/dev/null", O_RDONLY);
+  int output = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  int errors = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  bool ready = input >= 0 && output >= 0 && errors >= 0 && ::dup2(input, 0) == 0 &&
+               ::dup2(output, 1) == 1 && ::dup2(errors, 2) == 2 && ::setsid() >= 0 &&
+               ::chdir(directory.c_str()) == 0;
+  if (ready && user) {
+    ready = ::setgroups(0, nullptr) == 0 && ::setgid(*user) == 0 && ::setuid(*user) == 0;
+  }
+  if (ready) ::execv(QUILLMERE_CSV_TOOL, argv.data());
+  ::_exit(127);
+}
+
+}  // namespace
+
+ToolOutcome runCsvTool(const std::string& directory, const std::vector<std::string>& args,
+                       std::optional<uid_t> user) {
   // Standard output and error go to files outside the directory, which
   // the tests inspect.
   const std::string captures = makeDirectory();
   const std::string out = captures + "/out", err = captures + "/err";
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
-
   std::vector<char*> argv{const_cast<char*>(QUILLMERE_CSV_TOOL)};
   for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
-  pid_t pid;
-  int failed = posix_spawn(&pid, QUILLMERE_CSV_TOOL, &actions, &attributes, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attributes);
-  if (failed != 0) throw std::runtime_error(std::string("posix_spawn: ") + std::strerror(failed));
 
+  pid_t pid = ::fork();
+  if (pid < 0) throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
+  if (pid == 0) startTool(directory, out, err, argv, user);
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }

@@ -1,6 +1,9 @@
 #ifndef QUILLMERE_TESTS_SUPPORT_TOOL_RUN_H_
 #define QUILLMERE_TESTS_SUPPORT_TOOL_RUN_H_
 
+#include <sys/types.h>
+
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,8 +16,10 @@ struct ToolOutcome {
 };
 
 // Runs build/quillmere-csv with `args` in `directory`, with an empty
-// standard input and no controlling terminal.
-ToolOutcome runCsvTool(const std::string& directory, const std::vector<std::string>& args);
+// standard input and no controlling terminal, as `user` (and its group
+// of the same number) when given.
+ToolOutcome runCsvTool(const std::string& directory, const std::vector<std::string>& args,
+                       std::optional<uid_t> user = std::nullopt);
 
 }  // namespace quillmere::testing
 
