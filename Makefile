@@ -39,6 +39,8 @@ test-fuzz:
 
 # Benchmarks (not part of `make test`): each job's time as a ratio to its
 # floor, then the whole program's output, memory and start-up budgets.
+# Both always run; the status is 1 when either reports a miss.
 bench: build
-	./build/bench/quillmere_bench
-	bench/budgets.sh build/quillmere
+	./build/bench/quillmere_bench; ratios=$$?; \
+	  bench/budgets.sh build/quillmere; budgets=$$?; \
+	  test $$ratios -eq 0 -a $$budgets -eq 0
