@@ -22,11 +22,6 @@ std::string bytes(std::uint64_t n) { return std::to_string(n) + (n == 1 ? " byte
 
 }  // namespace
 
-bool loadRefused(const LoadReport& report) {
-  return report.outcome == LoadOutcome::kShortCount || report.outcome == LoadOutcome::kBadCount ||
-         report.outcome == LoadOutcome::kShortRecord;
-}
-
 std::vector<std::string> loadProblems(const LoadReport& report, std::uint64_t fileSize) {
   std::vector<std::string> problems;
   switch (report.outcome) {

@@ -16,9 +16,6 @@ namespace quillmere::csv {
 // (ignored). Empty when the file loads cleanly.
 std::vector<std::string> loadProblems(const LoadReport& report, std::uint64_t fileSize);
 
-// True when the loader refuses a file it read as `report`.
-bool loadRefused(const LoadReport& report);
-
 }  // namespace quillmere::csv
 
 #endif  // QUILLMERE_CSVTOOL_LOAD_PROBLEMS_H_

@@ -10,17 +10,12 @@
 #include "catalogue/catalogue.h"
 #include "csvtool/load_problems.h"
 #include "storage/catalogue_io.h"
+#include "storage/write_fully.h"
 
 namespace quillmere::csv {
 
 bool writeAll(int fd, std::string_view text) {
-  while (!text.empty()) {
-    ssize_t n = ::write(fd, text.data(), text.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    text.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
+  return writeFully(fd, text.data(), text.size()) == text.size();
 }
 
 void complain(std::string_view message) {

@@ -2,9 +2,10 @@
 
 #include <unistd.h>
 
-#include <cerrno>
 #include <charconv>
 #include <cstring>
+
+#include "storage/write_fully.h"
 
 namespace quillmere {
 
@@ -24,15 +25,7 @@ void writeAll(const char* data, std::size_t size) {
     redirected->append(data, size);
     return;
   }
-  while (size > 0) {
-    ssize_t n = ::write(STDOUT_FILENO, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return;  // Nowhere to report it: the console itself is gone.
-    }
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
+  writeFully(STDOUT_FILENO, data, size);  // a failure has nowhere to go: the console is gone
 }
 
 }  // namespace

@@ -5,11 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstring>
 #include <string>
 
 #include "storage/record_format.h"
+#include "storage/write_fully.h"
 
 namespace quillmere {
 
@@ -52,16 +52,11 @@ class ImageWriter {
   }
 
   bool flush() {
-    std::size_t done = 0;
-    while (done < used_) {
-      ssize_t n = ::write(fd_, buffer_ + done, used_ - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return false;
-      done += static_cast<std::size_t>(n);
-      reached_ += static_cast<std::size_t>(n);
-    }
+    const std::size_t written = writeFully(fd_, buffer_, used_);
+    reached_ += written;
+    const bool ok = written == used_;
     used_ = 0;
-    return true;
+    return ok;
   }
 
   SaveOutcome failure() const {

@@ -1,0 +1,21 @@
+#include "storage/write_fully.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace quillmere {
+
+std::size_t writeFully(int fd, const void* data, std::size_t size) {
+  const char* bytes = static_cast<const char*>(data);
+  std::size_t done = 0;
+  while (done < size) {
+    ssize_t n = ::write(fd, bytes + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return done;
+}
+
+}  // namespace quillmere
