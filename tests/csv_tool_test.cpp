@@ -230,8 +230,7 @@ INSTANTIATE_TEST_SUITE_P(
                       "in.csv:7: Pages \"y\" is not a whole number from 0 to 4294967295\n"},
         ImportRefusal{"PastTheLimitOfTheCatalogue", kImportHeader + kRow + kRow + "T,A,P,G,1,2,z\n",
                       "in.csv:3: this book would be number 1001, past the catalogue's limit of "
-                      "1000 books\n"
-                      "in.csv:4: Pages \"z\" is not a whole number from 0 to 4294967295\n",
+                      "1000 books; reading stopped here\n",
                       fileImage(manyBooks(999))},
         ImportRefusal{"MalformedCsvAfterAnotherProblem",
                       kImportHeader + "T,A,P,G,q,2,3\n" + kRow + "T,A\"B,P,G,1,2,3\n" + kRow,

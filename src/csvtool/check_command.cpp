@@ -1,8 +1,7 @@
-#include <sys/stat.h>
+#include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "catalogue/catalogue.h"
@@ -14,26 +13,13 @@
 namespace quillmere::csv {
 
 int checkCatalogueFile(const char* path) {
-  struct stat info;
-  if (::stat(path, &info) != 0) {
-    complain(std::string(path) + ": " + std::strerror(errno));
-    return 1;
-  }
-  if (S_ISDIR(info.st_mode)) {
-    complain(std::string(path) + ": " + std::strerror(EISDIR));
-    return 1;
-  }
   auto catalogue = std::make_unique<Catalogue>();
   const LoadReport report = readCatalogueFile(path, *catalogue);
-  if (report.outcome == LoadOutcome::kMissing) {
-    complain(std::string(path) + ": " + std::strerror(report.openError));
+  if (const std::optional<std::string> why = whyUnreadable(report)) {
+    complain(std::string(path) + ": " + *why);
     return 1;
   }
-  if (report.outcome == LoadOutcome::kOutOfMemory) {
-    complain(std::string("out of memory while reading ") + path);
-    return 1;
-  }
-  const auto problems = loadProblems(report, static_cast<std::uint64_t>(info.st_size));
+  const auto problems = loadProblems(report);
   std::string out;
   for (const std::string& problem : problems) out += std::string(path) + ": " + problem + "\n";
   if (problems.empty()) {

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -112,7 +113,15 @@ int runCsvTool(int argc, char** argv) {
   const std::string_view first = argv[1];
   if (isHelp(first)) return help(std::string(kUsage) + std::string(kAbout));
   for (const Command& command : kCommands) {
-    if (first == command.name) return runCommand(command, {argv + 2, argv + argc});
+    if (first != command.name) continue;
+    try {
+      return runCommand(command, {argv + 2, argv + argc});
+    } catch (const std::bad_alloc&) {
+      // Every command saves, if at all, only once all is well: nothing has
+      // changed yet.
+      complain("out of memory; nothing was changed");
+      return 1;
+    }
   }
   return usageError("unknown command " + std::string(first));
 }

@@ -8,76 +8,91 @@ namespace quillmere::csv {
 
 namespace {
 
+int noBlanks(unsigned char) { return 0; }
+
+std::string whatStopped(struct csv_parser& parser) {
+  if (csv_error(&parser) == CSV_EPARSE) {
+    return "malformed CSV: a quote out of place, or a quoted field left open";
+  }
+  return std::string("cannot read the CSV: ") + csv_strerror(csv_error(&parser));
+}
+
+}  // namespace
+
+CsvReader::CsvReader(RowHandler onRow) : handler_(std::move(onRow)), parser_(new csv_parser) {
+  if (csv_init(parser_, CSV_STRICT | CSV_STRICT_FINI) != 0) {
+    delete parser_;
+    throw std::bad_alloc();
+  }
+  csv_set_space_func(parser_, noBlanks);  // blanks belong to the field
+}
+
+CsvReader::~CsvReader() {
+  csv_free(parser_);
+  delete parser_;
+}
+
 // Line numbers come from feeding the parser one byte at a time: the row
 // being read started on the line of its first byte.
-class RowCollector {
- public:
-  explicit RowCollector(CsvText& text) : text_(text) {}
-
-  void feed(struct csv_parser& parser, unsigned char byte) {
+bool CsvReader::feed(std::string_view bytes) {
+  for (char c : bytes) {
+    if (stopped_) return false;
+    const auto byte = static_cast<unsigned char>(c);
     if (atRowStart_ && byte != '\r' && byte != '\n') {
-      rowLine_ = line_;
+      row_.line = line_;
       atRowStart_ = false;
     }
-    if (csv_parse(&parser, &byte, 1, onField, onRow, this) != 1) {
-      text_.malformed = CsvProblem{line_, malformedWhat(parser)};
+    if (csv_parse(parser_, &byte, 1, onField, onRow, this) != 1) {
+      stopAt(line_, whatStopped(*parser_));
+    } else if (rowBytes_ + parser_->entry_pos > kMaxRowBytes) {
+      stopAt(row_.line, "a row longer than " + std::to_string(kMaxRowBytes) +
+                            " bytes, which no book's row can be; reading stopped here");
+    } else if (row_.fields.size() > kMaxRowFields) {
+      stopAt(row_.line, "a row of more than " + std::to_string(kMaxRowFields) +
+                            " fields, which no book's row has; reading stopped here");
     }
     // CR LF, LF and a lone CR each end one line.
     if (byte == '\n' && !afterCr_) ++line_;
     if (byte == '\r') ++line_;
     afterCr_ = byte == '\r';
   }
+  return !stopped_;
+}
 
-  void finish(struct csv_parser& parser) {
-    if (csv_fini(&parser, onField, onRow, this) != 0) {
-      text_.malformed = CsvProblem{rowLine_, malformedWhat(parser)};
-    }
-  }
+void CsvReader::finish() {
+  if (stopped_) return;
+  if (csv_fini(parser_, onField, onRow, this) != 0) stopAt(row_.line, whatStopped(*parser_));
+  stopped_ = true;
+}
 
- private:
-  static void onField(void* data, std::size_t size, void* self) {
-    auto* collector = static_cast<RowCollector*>(self);
-    collector->fields_.emplace_back(static_cast<const char*>(data), size);
-  }
+void CsvReader::stopAt(int line, std::string what) {
+  if (!stopped_) problem_ = CsvProblem{line, std::move(what)};
+  stopped_ = true;
+}
 
-  static void onRow(int, void* self) {
-    auto* collector = static_cast<RowCollector*>(self);
-    collector->text_.rows.push_back({collector->rowLine_, std::move(collector->fields_)});
-    collector->fields_.clear();
-    collector->atRowStart_ = true;
-  }
+void CsvReader::onField(void* data, std::size_t size, void* self) {
+  auto* reader = static_cast<CsvReader*>(self);
+  if (reader->stopped_) return;
+  reader->row_.fields.emplace_back(static_cast<const char*>(data), size);
+  reader->rowBytes_ += size;
+}
 
-  static std::string malformedWhat(struct csv_parser& parser) {
-    if (csv_error(&parser) == CSV_EPARSE) {
-      return "malformed CSV: a quote out of place, or a quoted field left open";
-    }
-    return std::string("cannot read the CSV: ") + csv_strerror(csv_error(&parser));
-  }
-
-  CsvText& text_;
-  std::vector<std::string> fields_;
-  int line_ = 1;
-  int rowLine_ = 1;
-  bool atRowStart_ = true;
-  bool afterCr_ = false;
-};
-
-int noBlanks(unsigned char) { return 0; }
-
-}  // namespace
+void CsvReader::onRow(int, void* self) {
+  auto* reader = static_cast<CsvReader*>(self);
+  if (!reader->stopped_ && !reader->handler_(reader->row_)) reader->stopped_ = true;
+  reader->row_.fields.clear();
+  reader->rowBytes_ = 0;
+  reader->atRowStart_ = true;
+}
 
 CsvText parseCsv(std::string_view text) {
-  struct csv_parser parser;
-  if (csv_init(&parser, CSV_STRICT | CSV_STRICT_FINI) != 0) throw std::bad_alloc();
-  csv_set_space_func(&parser, noBlanks);  // blanks belong to the field
   CsvText result;
-  RowCollector rows(result);
-  for (char c : text) {
-    rows.feed(parser, static_cast<unsigned char>(c));
-    if (result.malformed) break;
-  }
-  if (!result.malformed) rows.finish(parser);
-  csv_free(&parser);
+  CsvReader reader([&result](CsvRow& row) {
+    result.rows.push_back(std::move(row));
+    return true;
+  });
+  if (reader.feed(text)) reader.finish();
+  result.malformed = reader.problem();
   return result;
 }
 

@@ -1,10 +1,14 @@
 #ifndef QUILLMERE_CSVTOOL_CSV_TEXT_H_
 #define QUILLMERE_CSVTOOL_CSV_TEXT_H_
 
+#include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+struct csv_parser;
 
 namespace quillmere::csv {
 
@@ -19,14 +23,55 @@ struct CsvProblem {
   std::string what;
 };
 
+// No row of books comes near these; a row past either stops the reading,
+// so that memory stays bounded whatever the input.
+constexpr std::size_t kMaxRowBytes = 1 << 20;
+constexpr std::size_t kMaxRowFields = 4096;
+
+// Reads RFC 4180 CSV fed to it a piece at a time, and hands on each row
+// as soon as it ends: fields are taken byte for byte, blanks included; a
+// line end may be CR LF, LF or CR; empty lines are skipped. Reading stops
+// at a quote out of place, at a row past kMaxRowBytes or kMaxRowFields,
+// and when the row handler asks for it.
+class CsvReader {
+ public:
+  // Takes each row; returns false when no more rows are wanted.
+  using RowHandler = std::function<bool(CsvRow& row)>;
+
+  explicit CsvReader(RowHandler onRow);
+  ~CsvReader();
+  CsvReader(const CsvReader&) = delete;
+  CsvReader& operator=(const CsvReader&) = delete;
+
+  // False once reading has stopped; later bytes are not looked at.
+  bool feed(std::string_view bytes);
+  // The end of the text: hands on a last row that has no line end, and
+  // finds a quoted field left open.
+  void finish();
+  // What stopped the reading when it was the text's fault.
+  const std::optional<CsvProblem>& problem() const { return problem_; }
+
+ private:
+  static void onField(void* data, std::size_t size, void* self);
+  static void onRow(int, void* self);
+  void stopAt(int line, std::string what);
+
+  RowHandler handler_;
+  struct csv_parser* parser_;
+  CsvRow row_{1, {}};
+  std::size_t rowBytes_ = 0;
+  int line_ = 1;
+  bool atRowStart_ = true;
+  bool afterCr_ = false;
+  bool stopped_ = false;
+  std::optional<CsvProblem> problem_;
+};
+
+// The rows of a whole text, read by CsvReader.
 struct CsvText {
   std::vector<CsvRow> rows;
   std::optional<CsvProblem> malformed;  // where reading had to stop, if it did
 };
-
-// Reads RFC 4180 CSV: fields are taken byte for byte, blanks included;
-// a line end may be CR LF, LF or CR; empty lines are skipped. A quote out
-// of place stops the reading, and the rows before it are kept.
 CsvText parseCsv(std::string_view text);
 
 // Appends one field, in quotes (with quotes doubled) where it holds a

@@ -22,7 +22,8 @@ std::string bytes(std::uint64_t n) { return std::to_string(n) + (n == 1 ? " byte
 
 }  // namespace
 
-std::vector<std::string> loadProblems(const LoadReport& report, std::uint64_t fileSize) {
+std::vector<std::string> loadProblems(const LoadReport& report) {
+  const std::uint64_t fileSize = report.fileSize;
   std::vector<std::string> problems;
   switch (report.outcome) {
     case LoadOutcome::kShortCount:

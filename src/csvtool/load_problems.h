@@ -10,11 +10,10 @@
 namespace quillmere::csv {
 
 // In words, one sentence each, what the program's loader would refuse or
-// repair in a catalogue file of `fileSize` bytes that it read as
-// `report`: a file too short for its count, a count outside 0 to 1000, a
+// repair in a catalogue file that it read as `report`: a file too short for its count, a count outside 0 to 1000, a
 // short record, texts with no NUL (cut), bytes after the last record
 // (ignored). Empty when the file loads cleanly.
-std::vector<std::string> loadProblems(const LoadReport& report, std::uint64_t fileSize);
+std::vector<std::string> loadProblems(const LoadReport& report);
 
 }  // namespace quillmere::csv
 

@@ -1,7 +1,6 @@
 #include "csvtool/tool_io.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -25,45 +24,30 @@ void complain(std::string_view message) {
   writeAll(STDERR_FILENO, line);
 }
 
-bool readWholeFile(const char* path, std::string& text) {
-  int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  char buffer[64 * 1024];
-  for (;;) {
-    ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      int error = errno;
-      ::close(fd);
-      errno = error;
-      return false;
-    }
-    if (n == 0) break;
-    text.append(buffer, static_cast<std::size_t>(n));
+std::optional<std::string> whyUnreadable(const LoadReport& report) {
+  switch (report.outcome) {
+    case LoadOutcome::kMissing:
+    case LoadOutcome::kCannotRead:
+      return std::strerror(report.error);
+    case LoadOutcome::kNotRegular:
+      return "not a regular file";
+    case LoadOutcome::kOutOfMemory:
+      return "out of memory while reading it";
+    case LoadOutcome::kLoaded:
+    case LoadOutcome::kShortCount:
+    case LoadOutcome::kBadCount:
+    case LoadOutcome::kShortRecord:
+      return std::nullopt;
   }
-  ::close(fd);
-  return true;
+  return std::nullopt;
 }
 
 bool loadCatalogueForCommand(bool missingIsEmpty) {
   const LoadReport report = readCatalogueFile(kCatalogueFile, theCatalogue());
-  switch (report.outcome) {
-    case LoadOutcome::kLoaded:
-      return true;
-    case LoadOutcome::kMissing:
-      if (report.openError == ENOENT && missingIsEmpty) return true;
-      complain(std::string(kCatalogueFile) + ": " + std::strerror(report.openError));
-      return false;
-    case LoadOutcome::kOutOfMemory:
-      complain(std::string("out of memory while reading ") + kCatalogueFile);
-      return false;
-    default:
-      break;
-  }
-  struct stat info {};
-  ::stat(kCatalogueFile, &info);
-  complain(std::string(kCatalogueFile) + ": " +
-           loadProblems(report, static_cast<std::uint64_t>(info.st_size)).back());
+  if (report.outcome == LoadOutcome::kLoaded) return true;
+  if (report.outcome == LoadOutcome::kMissing && missingIsEmpty) return true;
+  const std::optional<std::string> why = whyUnreadable(report);
+  complain(std::string(kCatalogueFile) + ": " + (why ? *why : loadProblems(report).back()));
   return false;
 }
 

@@ -1,8 +1,12 @@
 #include "storage/catalogue_io.h"
 
+#include <cstring>
+#include <string>
+
 #include "catalogue/catalogue.h"
 #include "dialogue/output.h"
 #include "dialogue/program_exit.h"
+#include "storage/catalogue_lock.h"
 #include "storage/catalogue_reader.h"
 #include "storage/catalogue_writer.h"
 
@@ -10,28 +14,53 @@ namespace quillmere {
 
 namespace {
 
-void report(const char* message, const char* lineEnd = "\n\n") {
+// When loading ran out of memory: the books the file holds and those read.
+std::int32_t booksInFile = 0;
+std::int32_t booksRead = 0;
+bool loadedInPart = false;
+
+void report(const std::string& message, const char* lineEnd = "\n\n") {
   writeText(message);
   writeText(lineEnd);
 }
 
-[[noreturn]] void fail(const char* message) {
+[[noreturn]] void fail(const std::string& message) {
   report(message);
   endProgram(1);
 }
 
 }  // namespace
 
+void lockCatalogue() {
+  static CatalogueLock lock;  // held until the process ends
+  switch (lock.acquire(kCatalogueFile)) {
+    case LockOutcome::kHeldElsewhere:
+      fail("CATALOGUE is already open in another quillmere. "
+           "quillmere-csv export can still read it.");
+    case LockOutcome::kLocked:
+    case LockOutcome::kUnavailable:
+      return;
+  }
+}
+
 void loadCatalogue() {
-  switch (readCatalogueFile(kCatalogueFile, theCatalogue()).outcome) {
+  const LoadReport loaded = readCatalogueFile(kCatalogueFile, theCatalogue());
+  switch (loaded.outcome) {
     case LoadOutcome::kMissing:
       report("CATALOGUE file not on disk.");
       return;
+    case LoadOutcome::kCannotRead:
+      fail(std::string("Cannot read CATALOGUE: ") + std::strerror(loaded.error) + ".");
+    case LoadOutcome::kNotRegular:
+      fail("Cannot read CATALOGUE: it is not a regular file.");
     case LoadOutcome::kShortCount:
       fail("Error reading count.");
     case LoadOutcome::kBadCount:
       fail("Error reading count: CATALOGUE does not hold between 0 and 1000 books.");
     case LoadOutcome::kOutOfMemory:
+      loadedInPart = true;
+      booksInFile = loaded.fileCount;
+      booksRead = loaded.recordsRead;
       report("Out of memory.", "\n");
       return;
     case LoadOutcome::kShortRecord:
@@ -43,6 +72,11 @@ void loadCatalogue() {
 }
 
 void saveCatalogue(Durability durability) {
+  if (loadedInPart) {
+    fail("Cannot save: only " + std::to_string(booksRead) + " of the " +
+         std::to_string(booksInFile) +
+         " books in CATALOGUE could be read (out of memory); saving would lose the rest.");
+  }
   switch (writeCatalogueFile(kCatalogueFile, theCatalogue(), durability)) {
     case SaveOutcome::kCannotOpen:
       fail("Cannot open CATALOGUE file.");

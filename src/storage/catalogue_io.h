@@ -8,14 +8,22 @@ namespace quillmere {
 // The name of the catalogue file, in the current directory.
 constexpr const char kCatalogueFile[] = "CATALOGUE";
 
+// Makes this run the catalogue's only writer until the process ends; when
+// another program already is, says so and ends the process with exit
+// status 1.
+void lockCatalogue();
+
 // Fills the (empty) catalogue from the file and reports how that went.
-// A missing file leaves the catalogue empty; a damaged one ends the
-// process with exit status 1.
+// Only a file that is not there leaves the catalogue empty; one that
+// cannot be read, is not a regular file or is damaged ends the process
+// with exit status 1. Running out of memory keeps the books read so far.
 void loadCatalogue();
 
 // Writes the whole catalogue to the file and reports success; on any
 // failure reports it and ends the process with exit status 1, leaving the
-// previous file as it was. The program always saves kSynced.
+// previous file as it was. After a load cut short for lack of memory it
+// refuses, as saving would drop the books that were not read. The program
+// always saves kSynced.
 void saveCatalogue();
 void saveCatalogue(Durability durability);
 

@@ -1,11 +1,13 @@
 #include "storage/catalogue_reader.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
+#include "storage/interrupted.h"
 #include "storage/record_format.h"
 
 namespace quillmere {
@@ -96,15 +98,35 @@ LoadReport readCatalogue(ByteSource& source, Catalogue& catalogue) {
 }
 
 LoadReport readCatalogueFile(const char* path, Catalogue& catalogue) {
-  int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  LoadReport report;
+  // O_NONBLOCK: opening a FIFO must not wait for a writer.
+  const int fd =
+      retryInterrupted([path] { return ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC); });
+  struct stat info;
   if (fd < 0) {
-    LoadReport missing;
-    missing.outcome = LoadOutcome::kMissing;
-    missing.openError = errno;
-    return missing;
+    report.error = errno;
+    report.outcome = LoadOutcome::kCannotRead;
+    if (report.error == ENOENT) {
+      report.outcome = LoadOutcome::kMissing;
+    } else if (::stat(path, &info) == 0 && !S_ISREG(info.st_mode)) {
+      report.outcome = LoadOutcome::kNotRegular;  // a socket, say, which open refuses
+    }
+    return report;
   }
   FileSource file(fd);
-  return readCatalogue(file, catalogue);
+  if (::fstat(fd, &info) != 0) {
+    report.error = errno;
+    report.outcome = LoadOutcome::kCannotRead;
+    return report;
+  }
+  if (!S_ISREG(info.st_mode)) {
+    report.outcome = LoadOutcome::kNotRegular;
+    return report;
+  }
+  report.fileSize = static_cast<std::uint64_t>(info.st_size);
+  LoadReport read = readCatalogue(file, catalogue);
+  read.fileSize = report.fileSize;
+  return read;
 }
 
 }  // namespace quillmere

@@ -33,7 +33,9 @@ class MemorySource : public ByteSource {
 
 enum class LoadOutcome {
   kLoaded,       // every record read
-  kMissing,      // the file cannot be opened
+  kMissing,      // there is no file (ENOENT)
+  kCannotRead,   // the file is there but cannot be opened or examined
+  kNotRegular,   // a directory, FIFO, socket or device: never read
   kShortCount,   // fewer than 4 bytes for the count
   kBadCount,     // a count below 0 or above kMaxBooks
   kOutOfMemory,  // no record could be made; the books read so far are kept
@@ -51,7 +53,8 @@ struct LoadReport {
   std::int32_t fileCount = 0;    // the count the file gives, when it has one
   std::int32_t recordsRead = 0;  // whole records read
   std::vector<TextCut> cuts;     // in the records read
-  int openError = 0;             // errno, when the file cannot be opened
+  int error = 0;                 // errno, on kMissing and kCannotRead
+  std::uint64_t fileSize = 0;    // the file's size, once it is open
 };
 
 // Reads an image into `catalogue`, which must be empty. On kLoaded and
@@ -60,7 +63,10 @@ struct LoadReport {
 // the last record are never read.
 LoadReport readCatalogue(ByteSource& source, Catalogue& catalogue);
 
-// The same from the file at `path`.
+// The same from the file at `path`. Only a file that is not there is
+// kMissing; one that cannot be opened for any other reason is kCannotRead,
+// and one that is not a regular file (or a link to one) is kNotRegular and
+// is neither waited on nor read.
 LoadReport readCatalogueFile(const char* path, Catalogue& catalogue);
 
 }  // namespace quillmere

@@ -1,0 +1,37 @@
+#ifndef QUILLMERE_STORAGE_CATALOGUE_LOCK_H_
+#define QUILLMERE_STORAGE_CATALOGUE_LOCK_H_
+
+namespace quillmere {
+
+enum class LockOutcome {
+  kLocked,         // this process now holds the lock
+  kHeldElsewhere,  // another process holds it
+  kUnavailable,    // the directory cannot be locked here (no read access,
+                   // no locks on this file system): go on without one
+};
+
+// One writer at a time: an exclusive advisory lock (flock) on the
+// directory that holds the catalogue file, followed through symbolic
+// links, so that every program working on the same file meets the same
+// lock. It creates no file, and the kernel drops it when the process ends,
+// however it ends.
+//
+// While the lock is held no other save can be running in that directory,
+// so taking it also removes what saves killed outright (kill -9, a power
+// cut) left behind: the .CATALOGUE.XXXXXX files they were writing.
+class CatalogueLock {
+ public:
+  CatalogueLock() = default;
+  ~CatalogueLock();
+  CatalogueLock(const CatalogueLock&) = delete;
+  CatalogueLock& operator=(const CatalogueLock&) = delete;
+
+  LockOutcome acquire(const char* path);
+
+ private:
+  int fd_ = -1;
+};
+
+}  // namespace quillmere
+
+#endif  // QUILLMERE_STORAGE_CATALOGUE_LOCK_H_

@@ -1,0 +1,39 @@
+#include "storage/catalogue_path.h"
+
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace quillmere {
+
+std::optional<std::string> followLinks(const char* path) {
+  std::string at = path;
+  // As many hops as the kernel allows; a longer chain is a loop, which
+  // the next stat of the result reports (ELOOP).
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat info;
+    if (::lstat(at.c_str(), &info) != 0) {
+      if (errno == ENOENT) return at;
+      return std::nullopt;
+    }
+    if (!S_ISLNK(info.st_mode)) return at;
+    char target[PATH_MAX];
+    const ssize_t n = ::readlink(at.c_str(), target, sizeof target - 1);
+    if (n < 0) return std::nullopt;
+    std::string next(target, static_cast<std::size_t>(n));
+    const std::size_t slash = at.rfind('/');
+    if (!next.empty() && next.front() != '/' && slash != std::string::npos) next = at.substr(0, slash + 1) + next;
+    at = next;
+  }
+  return at;
+}
+
+std::string directoryOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+}  // namespace quillmere

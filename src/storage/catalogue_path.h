@@ -1,0 +1,20 @@
+#ifndef QUILLMERE_STORAGE_CATALOGUE_PATH_H_
+#define QUILLMERE_STORAGE_CATALOGUE_PATH_H_
+
+#include <optional>
+#include <string>
+
+namespace quillmere {
+
+// The file that `path` names once symbolic links are followed; it need
+// not exist yet (a link may point at a missing file). Nothing when a link
+// on the way cannot be read (errno then tells why), so that a caller never
+// mistakes an unreadable link for a missing file.
+std::optional<std::string> followLinks(const char* path);
+
+// The directory that holds `path`: "." for a bare name.
+std::string directoryOf(const std::string& path);
+
+}  // namespace quillmere
+
+#endif  // QUILLMERE_STORAGE_CATALOGUE_PATH_H_
