@@ -78,8 +78,7 @@ void writeSearchMenu() {
 // True when the user wants another search.
 bool continueSearch() {
   for (;;) {
-    writeText("Continue search? (Y/N): ");
-    int key = readAnswerKey();
+    int key = askKey("Continue search? (Y/N): ");
     if (key == 'Y' || key == 'N') {
       writeText("\n\n");
       return key == 'Y';

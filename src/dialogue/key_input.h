@@ -1,6 +1,8 @@
 #ifndef QUILLMERE_DIALOGUE_KEY_INPUT_H_
 #define QUILLMERE_DIALOGUE_KEY_INPUT_H_
 
+#include <string_view>
+
 namespace quillmere {
 
 // One keystroke from the console keyboard (the controlling terminal), also
@@ -10,6 +12,12 @@ namespace quillmere {
 // echoes nothing. -1 when there is no console keyboard or it cannot be
 // read.
 int readKey();
+
+// readKey() for the answer to `question`, already written: when the
+// program is stopped and continued while it waits, the question is
+// written to the console again, where the shell has left the cursor on a
+// fresh line.
+int readKeyFor(std::string_view question);
 
 }  // namespace quillmere
 

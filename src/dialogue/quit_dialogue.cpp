@@ -9,8 +9,7 @@ namespace quillmere {
 
 void quitDialogue() {
   for (;;) {
-    writeText("Are you sure? (Y/N): ");
-    int key = readAnswerKey();
+    int key = askKey("Are you sure? (Y/N): ");
     writeText("\n");
     if (key == 'N') {
       writeText("\n");
@@ -19,8 +18,7 @@ void quitDialogue() {
     if (key == 'Y') break;
   }
   for (;;) {
-    writeText("Do you want to save data? (Y/N): ");
-    int key = readAnswerKey();
+    int key = askKey("Do you want to save data? (Y/N): ");
     writeText("\n");
     if (key == 'Y') {
       saveCatalogue();  // ends the process itself when the save fails

@@ -4,6 +4,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 
@@ -13,7 +14,9 @@ namespace {
 
 int fd = -2;  // -2: not opened yet
 struct termios saved;
+struct termios keySettings;
 volatile std::sig_atomic_t keyModeOn = 0;
+volatile std::sig_atomic_t resumed = 0;
 
 constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGINT};
 
@@ -35,18 +38,60 @@ void onEndingSignal(int signal) {
   ::raise(signal);  // delivered as soon as this handler returns
 }
 
+// Back from a stop while a key is awaited: the shell has had the terminal
+// meanwhile and set it up its own way.
+void reenterKeyMode() {
+  if (keyModeOn) {
+    ::tcsetattr(fd, TCSANOW, &keySettings);
+    resumed = 1;
+  }
+}
+
+void onContinue(int) {
+  const int error = errno;
+  reenterKeyMode();
+  errno = error;
+}
+
+void installHandler(int signal, void (*handler)(int)) {
+  struct sigaction action = {};
+  action.sa_handler = handler;
+  action.sa_flags = SA_RESTART;
+  sigemptyset(&action.sa_mask);
+  for (int other : kEndingSignals) sigaddset(&action.sa_mask, other);
+  ::sigaction(signal, &action, nullptr);
+}
+
+// Stopped (Ctrl+Z at a line prompt, kill -TSTP): the user gets the
+// terminal back as it was, then the process stops; when it is continued,
+// key mode comes back.
+void onStop(int) {
+  const int error = errno;
+  if (keyModeOn) ::tcsetattr(fd, TCSANOW, &saved);
+  installHandler(SIGTSTP, SIG_DFL);
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTSTP);
+  ::sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+  ::raise(SIGTSTP);  // stops here until SIGCONT
+  installHandler(SIGTSTP, onStop);
+  reenterKeyMode();  // also when the stop never happened (an orphaned process group)
+  errno = error;
+}
+
+bool ignoredByStarter(int signal) {
+  struct sigaction previous = {};
+  ::sigaction(signal, nullptr, &previous);
+  return previous.sa_handler == SIG_IGN;
+}
+
 void installRestorers() {
   std::atexit(restoreSettings);
   for (int signal : kEndingSignals) {
-    struct sigaction previous = {};
-    ::sigaction(signal, nullptr, &previous);
-    if (previous.sa_handler == SIG_IGN) continue;  // ignored by whoever started us
-    struct sigaction handler = {};
-    handler.sa_handler = onEndingSignal;
-    sigemptyset(&handler.sa_mask);
-    for (int other : kEndingSignals) sigaddset(&handler.sa_mask, other);
-    ::sigaction(signal, &handler, nullptr);
+    if (!ignoredByStarter(signal)) installHandler(signal, onEndingSignal);
   }
+  if (!ignoredByStarter(SIGTSTP)) installHandler(SIGTSTP, onStop);
+  installHandler(SIGCONT, onContinue);
 }
 
 }  // namespace
@@ -61,14 +106,15 @@ int consoleFd() {
 
 bool enterKeyMode(int* erase) {
   if (consoleFd() < 0 || ::tcgetattr(fd, &saved) != 0) return false;
-  struct termios keys = saved;
-  keys.c_lflag &= ~(ICANON | ECHO | ECHOE | ECHOK | ECHONL | ISIG | IEXTEN);
-  keys.c_iflag &= ~(IXON | IXOFF | IXANY | ICRNL | INLCR | IGNCR | ISTRIP);
-  keys.c_cc[VMIN] = 1;
-  keys.c_cc[VTIME] = 0;
+  keySettings = saved;
+  keySettings.c_lflag &= ~(ICANON | ECHO | ECHOE | ECHOK | ECHONL | ISIG | IEXTEN);
+  keySettings.c_iflag &= ~(IXON | IXOFF | IXANY | ICRNL | INLCR | IGNCR | ISTRIP);
+  keySettings.c_cc[VMIN] = 1;
+  keySettings.c_cc[VTIME] = 0;
   *erase = saved.c_cc[VERASE] == _POSIX_VDISABLE ? 0 : saved.c_cc[VERASE];
+  resumed = 0;
   keyModeOn = 1;  // before the change, so that a signal in between restores
-  if (::tcsetattr(fd, TCSANOW, &keys) != 0) {
+  if (::tcsetattr(fd, TCSANOW, &keySettings) != 0) {
     restoreSettings();
     return false;
   }
@@ -76,5 +122,11 @@ bool enterKeyMode(int* erase) {
 }
 
 void leaveKeyMode() { restoreSettings(); }
+
+bool keyModeResumed() {
+  if (!resumed) return false;
+  resumed = 0;
+  return true;
+}
 
 }  // namespace quillmere

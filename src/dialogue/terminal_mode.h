@@ -13,8 +13,13 @@ int consoleFd();
 // with leaveKeyMode(), at exit, and when the process is ended by SIGTERM,
 // SIGHUP, SIGQUIT or SIGINT. Returns false when the mode cannot be set.
 // `erase` receives the user's erase character.
+//
+// When the process is stopped in key mode (SIGTSTP), the user's settings
+// come back first; when it is continued, key mode is set again and
+// keyModeResumed() turns true once.
 bool enterKeyMode(int* erase);
 void leaveKeyMode();
+bool keyModeResumed();
 
 }  // namespace quillmere
 
