@@ -62,5 +62,22 @@ INSTANTIATE_TEST_SUITE_P(
         Scenario{"LastLineWithoutNewline", script("6\ny\nn"), kFirstMenu + kQuit}),
     scenarioName);
 
+// Stopped at a question (kill -TSTP) and brought back with fg: the user
+// has the terminal as it was while the program is stopped; afterwards the
+// question is asked again on the fresh line, and keys count without Enter.
+TEST(StopAndContinue, AtAQuestionTheTerminalIsGivenBackAndKeyModeTakenUpAgain) {
+  Session s = typed("6\n", {});
+  s.keys = {stopAndContinue(), key("y"), key("n")};
+  s.jobControl = true;
+  Outcome got = runProgram(s);
+  EXPECT_FALSE(got.timedOut) << got.output;
+  EXPECT_TRUE(got.restoredWhileStopped);
+  EXPECT_EQ(got.output, kFirstMenu + kQuit);
+  EXPECT_EQ(got.echo, kSure + "yn");
+  EXPECT_EQ(got.status, 0);
+  EXPECT_EQ(got.unsentKeys, "");
+  EXPECT_TRUE(got.terminalRestored);
+}
+
 }  // namespace
 }  // namespace quillmere::testing

@@ -13,45 +13,10 @@
 #include "support/catalogue_image.h"
 #include "support/dialogue_text.h"
 #include "support/scenario.h"
+#include "support/stored_catalogues.h"
 
 namespace quillmere::testing {
 namespace {
-
-const std::string kLoaded = "Success reading CATALOGUE data.\n\n";
-const std::string kSaved = "Succes writing CATALOGUE data.\n\n";
-const std::string kEnd = kMenu + kPick;
-constexpr uid_t kNobody = 65534;
-
-const StoredBook kDune{"Dune", "Frank Herbert", "Chilton", "SF", 1965, 1, 412};
-const StoredBook kEmma{"Emma", "Jane Austen", "John Murray", "Novel", 1815, 1, 474};
-const std::string kTwo = fileImage({kDune, kEmma});
-
-std::string listed(int number, const StoredBook& b) {
-  return shown(number, {b.title, b.author, b.publisher, b.genre, std::to_string(b.copyright),
-                        std::to_string(b.edition), std::to_string(b.pages)}) +
-         "\n";
-}
-const std::string kTwoListed = listed(1, kDune) + listed(2, kEmma);
-
-TypedBook typedOf(const StoredBook& b) {
-  return {b.title, b.author, b.publisher, b.genre, std::to_string(b.copyright),
-          std::to_string(b.edition), std::to_string(b.pages)};
-}
-
-Session withFile(std::string input, std::string catalogue) {
-  Session s = script(std::move(input));
-  s.catalogue = std::move(catalogue);
-  return s;
-}
-
-Session asNobody(Session s, mode_t fileMode, mode_t directoryMode = 0777) {
-  s.user = kNobody;
-  s.prepare = [fileMode, directoryMode](const std::string& dir) {
-    ::chmod((dir + "/CATALOGUE").c_str(), fileMode);
-    ::chmod(dir.c_str(), directoryMode);
-  };
-  return s;
-}
 
 Session limited(Session s, off_t bytes) {
   s.fileSizeLimit = bytes;
@@ -104,6 +69,9 @@ INSTANTIATE_TEST_SUITE_P(
                  withFile("3\n5\n", kTwo + std::string(50, 'x')),
                  kLoaded + kMenu + kPick + kTwoListed + kMenu + kPick + kSaved + kEnd, 0,
                  std::nullopt, kTwo},
+        Scenario{"AFileTheUserMayNotReadIsRefusedAndKept", asNobody(withFile("5\n", kTwo), 0200),
+                 "Cannot read CATALOGUE: Permission denied.\n\n", 1, std::nullopt, kTwo,
+                 std::vector<std::string>{"CATALOGUE"}},
         refusal("EmptyFile", "", "Error reading count."),
         refusal("OneByte", std::string(1, '\0'), "Error reading count."),
         refusal("ThreeBytes", std::string(3, '\0'), "Error reading count."),
@@ -156,6 +124,15 @@ INSTANTIATE_TEST_SUITE_P(
                                   fileImage({kDune})),
                          1000),
                  kLoaded + kMenu + enterOutput(2) + kMenu + kPick +
+                     "Error writing CATALOGUE data.\n\n",
+                 1, std::nullopt, fileImage({kDune}), std::vector<std::string>{"CATALOGUE"}},
+        Scenario{"ACountOfThreeBytesIsACountCutShort",
+                 limited(withFile(enterInput({typedOf(kEmma)}) + "5\n", fileImage({kDune})), 3),
+                 kLoaded + kMenu + enterOutput(1) + kMenu + kPick + "Error writing count.\n\n", 1,
+                 std::nullopt, fileImage({kDune}), std::vector<std::string>{"CATALOGUE"}},
+        Scenario{"FourBytesWrittenAreTheCountButNoRecord",
+                 limited(withFile(enterInput({typedOf(kEmma)}) + "5\n", fileImage({kDune})), 4),
+                 kLoaded + kMenu + enterOutput(1) + kMenu + kPick +
                      "Error writing CATALOGUE data.\n\n",
                  1, std::nullopt, fileImage({kDune}), std::vector<std::string>{"CATALOGUE"}},
         Scenario{"ACountCutShortLeavesNoFile", limited(script("5\n"), 2),

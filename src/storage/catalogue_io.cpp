@@ -1,7 +1,7 @@
 #include "storage/catalogue_io.h"
 
 #include <cstring>
-#include <string>
+#include <string_view>
 
 #include "catalogue/catalogue.h"
 #include "dialogue/output.h"
@@ -19,12 +19,14 @@ std::int32_t booksInFile = 0;
 std::int32_t booksRead = 0;
 bool loadedInPart = false;
 
-void report(const std::string& message, const char* lineEnd = "\n\n") {
+// Messages are written in pieces, without allocating: memory may have
+// run out already.
+void report(std::string_view message, const char* lineEnd = "\n\n") {
   writeText(message);
   writeText(lineEnd);
 }
 
-[[noreturn]] void fail(const std::string& message) {
+[[noreturn]] void fail(std::string_view message) {
   report(message);
   endProgram(1);
 }
@@ -50,7 +52,9 @@ void loadCatalogue() {
       report("CATALOGUE file not on disk.");
       return;
     case LoadOutcome::kCannotRead:
-      fail(std::string("Cannot read CATALOGUE: ") + std::strerror(loaded.error) + ".");
+      writeText("Cannot read CATALOGUE: ");
+      writeText(std::strerror(loaded.error));
+      fail(".");
     case LoadOutcome::kNotRegular:
       fail("Cannot read CATALOGUE: it is not a regular file.");
     case LoadOutcome::kShortCount:
@@ -73,10 +77,13 @@ void loadCatalogue() {
 
 void saveCatalogue(Durability durability) {
   if (loadedInPart) {
-    fail("Cannot save: only " + std::to_string(booksRead) + " of the " +
-         std::to_string(booksInFile) +
-         " books in CATALOGUE could be read (out of memory); saving would lose the rest.");
+    writeText("Cannot save: only ");
+    writeSigned(booksRead);
+    writeText(" of the ");
+    writeSigned(booksInFile);
+    fail(" books in CATALOGUE could be read (out of memory); saving would lose the rest.");
   }
+  flushOutput();  // the dialogue so far is shown before the disk is waited on
   switch (writeCatalogueFile(kCatalogueFile, theCatalogue(), durability)) {
     case SaveOutcome::kCannotOpen:
       fail("Cannot open CATALOGUE file.");

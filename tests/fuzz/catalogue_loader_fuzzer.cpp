@@ -47,8 +47,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       require(catalogue.count == 0 && catalogue.books[0] == nullptr);
       break;
     case LoadOutcome::kMissing:
+    case LoadOutcome::kCannotRead:
+    case LoadOutcome::kNotRegular:
     case LoadOutcome::kOutOfMemory:
-      std::abort();  // neither can come from memory
+      std::abort();  // none can come from memory
   }
   for (int i = 0; i < catalogue.count; ++i) {
     const Book& book = *catalogue.books[i];

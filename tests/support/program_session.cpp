@@ -83,8 +83,60 @@ Terminal openTerminal(bool echo) {
   return t;
 }
 
-[[noreturn]] void startChild(const Session& session, const std::string& dir, const Terminal& t,
-                             int in, int out, int err) {
+// In the child, as a shell would run the program as a job: in a process
+// group of its own, in the terminal's foreground; when it stops, the
+// terminal is taken back and `report` hears 'S'; a byte on `control` is
+// "fg", which, as shells do, first puts back the terminal settings the
+// shell had. Ends with the program's own status. `report` first hears the
+// job's process id.
+[[noreturn]] void runAsJob(int terminal, char* const argv[], int report, int control) {
+  termios shell;
+  ::tcgetattr(terminal, &shell);
+  int go[2];
+  if (::pipe(go) != 0) ::_exit(123);
+  const pid_t job = ::fork();
+  if (job == 0) {
+    ::setpgid(0, 0);
+    char ready;
+    ::close(go[1]);
+    if (::read(go[0], &ready, 1) != 1) ::_exit(123);  // in the foreground first
+    ::execv(argv[0], argv);
+    ::_exit(122);
+  }
+  ::setpgid(job, job);
+  ::signal(SIGTTOU, SIG_IGN);
+  ::tcsetpgrp(terminal, job);
+  if (::write(report, &job, sizeof job) != sizeof job || ::write(go[1], "g", 1) != 1) ::_exit(123);
+  for (;;) {
+    int status = 0;
+    if (::waitpid(job, &status, WUNTRACED) < 0) {
+      if (errno == EINTR) continue;
+      ::_exit(123);
+    }
+    if (WIFSTOPPED(status)) {
+      ::tcsetpgrp(terminal, ::getpgrp());
+      char byte = 'S';
+      if (::write(report, &byte, 1) != 1 || ::read(control, &byte, 1) != 1) ::_exit(124);
+      ::tcsetattr(terminal, TCSANOW, &shell);
+      ::tcsetpgrp(terminal, job);
+      ::kill(-job, SIGCONT);
+      continue;
+    }
+    if (WIFEXITED(status)) ::_exit(WEXITSTATUS(status));
+    ::signal(WTERMSIG(status), SIG_DFL);
+    ::kill(::getpid(), WTERMSIG(status));
+    ::_exit(125);
+  }
+}
+
+struct JobPipes {
+  int report[2] = {-1, -1};
+  int control[2] = {-1, -1};
+};
+
+[[noreturn]] void startChild(const Session& session, const std::vector<std::string>& wrapper,
+                             const std::string& dir, const Terminal& t, int in, int out, int err,
+                             const JobPipes& job) {
   ::setsid();
   if (session.console) ::ioctl(t.slave, TIOCSCTTY, 0);
   ::dup2(in, STDIN_FILENO);
@@ -92,10 +144,14 @@ Terminal openTerminal(bool echo) {
   ::dup2(err, STDERR_FILENO);
   if (::chdir(dir.c_str()) != 0) ::_exit(120);
   if (session.fileSizeLimit) {
-    ::signal(SIGXFSZ, SIG_IGN);
+    ::signal(SIGXFSZ, SIG_DFL);  // the program must look after it itself
     rlimit limit{static_cast<rlim_t>(*session.fileSizeLimit),
                  static_cast<rlim_t>(*session.fileSizeLimit)};
     ::setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  if (session.addressSpaceLimit) {
+    rlimit limit{*session.addressSpaceLimit, *session.addressSpaceLimit};
+    ::setrlimit(RLIMIT_AS, &limit);
   }
   if (session.user) {
     if (::setgroups(0, nullptr) != 0 || ::setgid(*session.user) != 0 ||
@@ -104,9 +160,48 @@ Terminal openTerminal(bool echo) {
     }
   }
   ::signal(SIGPIPE, SIG_DFL);
-  ::execl(QUILLMERE_PROGRAM, "quillmere", static_cast<char*>(nullptr));
+  if (!wrapper.empty()) {
+    // LeakSanitizer stops the program's threads with ptrace, which a
+    // program already traced cannot do.
+    const char* options = ::getenv("ASAN_OPTIONS");
+    ::setenv("ASAN_OPTIONS", (std::string(options ? options : "") + ":detect_leaks=0").c_str(), 1);
+  }
+  std::vector<char*> argv;
+  for (const std::string& word : wrapper) argv.push_back(const_cast<char*>(word.c_str()));
+  argv.push_back(const_cast<char*>(QUILLMERE_PROGRAM));
+  argv.push_back(nullptr);
+  if (session.jobControl) runAsJob(t.slave, argv.data(), job.report[1], job.control[0]);
+  if (wrapper.empty()) {
+    ::execl(QUILLMERE_PROGRAM, "quillmere", static_cast<char*>(nullptr));
+  } else {
+    ::execvp(argv[0], argv.data());
+  }
   ::_exit(122);
 }
+
+// Waits for one byte from `fd` until the deadline; -1 when none comes.
+int awaitByte(int fd, std::chrono::steady_clock::time_point deadline) {
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return -1;
+    pollfd ready{fd, POLLIN, 0};
+    if (::poll(&ready, 1, static_cast<int>(left.count())) <= 0) continue;
+    unsigned char byte;
+    if (::read(fd, &byte, 1) == 1) return byte;
+    return -1;
+  }
+}
+
+bool inKeyMode(int slave) {
+  termios now;
+  return ::tcgetattr(slave, &now) == 0 && !(now.c_lflag & ICANON);
+}
+
+// Runs the session under strace once, tracing only the faults' system
+// calls, and turns each fault into strace's injection of the call that
+// it names, counted among all calls of its kind.
+std::vector<std::string> injectionsFor(const Session& session);
 
 // CI may start the tests with standard input closed; keep descriptors 0
 // to 2 taken so that no pipe or terminal of ours lands on them.
@@ -116,13 +211,11 @@ void occupyStandardDescriptors() {
   }
 }
 
-}  // namespace
-
-Outcome runProgram(const Session& session) {
+Outcome runWith(const Session& session, const std::vector<std::string>& wrapper) {
   occupyStandardDescriptors();
   ::signal(SIGPIPE, SIG_IGN);
   Outcome outcome;
-  const std::string dir = makeDirectory();
+  const std::string dir = session.directory ? *session.directory : makeDirectory();
   if (session.catalogue) {
     writeFile(dir + "/CATALOGUE", *session.catalogue);
   }
@@ -142,9 +235,20 @@ Outcome runProgram(const Session& session) {
   check(::pipe2(in, O_CLOEXEC) == 0 && ::pipe2(out, O_CLOEXEC) == 0 &&
             ::pipe2(err, O_CLOEXEC) == 0,
         "pipe");
+  JobPipes job;
+  if (session.jobControl) {
+    check(::pipe2(job.report, O_CLOEXEC) == 0 && ::pipe2(job.control, O_CLOEXEC) == 0,
+          "pipe");
+  }
   pid_t pid = ::fork();
   check(pid >= 0, "fork");
-  if (pid == 0) startChild(session, dir, terminal, in[0], out[1], err[1]);
+  if (pid == 0) startChild(session, wrapper, dir, terminal, in[0], out[1], err[1], job);
+  pid_t target = pid;  // where signals go
+  if (session.jobControl) {
+    ::close(job.report[1]);
+    ::close(job.control[0]);
+    check(::read(job.report[0], &target, sizeof target) == sizeof target, "job start");
+  }
   ::close(in[0]);
   ::close(out[1]);
   ::close(err[1]);
@@ -161,6 +265,7 @@ Outcome runProgram(const Session& session) {
   }
   std::size_t nextKey = session.typeAhead ? session.keys.size() : 0;
   std::size_t outputAtLastKey = 0;
+  bool keyDue = false;  // the program asks again without writing to standard output
   bool outOpen = true, errOpen = true;
   const auto deadline = std::chrono::steady_clock::now() + kDeadline;
 
@@ -193,12 +298,24 @@ Outcome runProgram(const Session& session) {
 
     // A key goes in once the program has written something since the last
     // one (its prompt) and has put the terminal into key mode.
-    if (nextKey < session.keys.size() && outcome.output.size() > outputAtLastKey) {
-      termios now;
-      if (::tcgetattr(terminal.slave, &now) == 0 && !(now.c_lflag & ICANON)) {
+    if (nextKey < session.keys.size() && (keyDue || outcome.output.size() > outputAtLastKey)) {
+      if (inKeyMode(terminal.slave)) {
         const Keystroke& k = session.keys[nextKey++];
-        if (k.signal != 0) {
-          ::kill(pid, k.signal);
+        keyDue = false;
+        if (k.signal == SIGTSTP && session.jobControl) {
+          ::kill(-target, SIGTSTP);
+          if (awaitByte(job.report[0], deadline) == 'S') {
+            termios stopped;
+            ::tcgetattr(terminal.slave, &stopped);
+            outcome.restoredWhileStopped = sameSettings(stopped, terminal.initial);
+            check(::write(job.control[1], "c", 1) == 1, "fg");
+            while (!inKeyMode(terminal.slave) && std::chrono::steady_clock::now() < deadline) {
+              ::usleep(1000);
+            }
+          }
+          keyDue = true;
+        } else if (k.signal != 0) {
+          ::kill(target, k.signal);
         } else {
           check(::write(terminal.master, k.bytes.data(), k.bytes.size()) ==
                     static_cast<ssize_t>(k.bytes.size()),
@@ -209,6 +326,10 @@ Outcome runProgram(const Session& session) {
     }
   }
   if (stdinFd >= 0) ::close(stdinFd);
+  if (session.jobControl) {
+    ::close(job.report[0]);
+    ::close(job.control[1]);
+  }
 
   int status = 0;
   ::waitpid(pid, &status, 0);
@@ -229,8 +350,73 @@ Outcome runProgram(const Session& session) {
   outcome.catalogue = readFile(dir + "/CATALOGUE");
   outcome.files = listDirectory(dir);
   if (session.inspect) session.inspect(dir);
-  removeTree(dir);
+  if (!session.directory) removeTree(dir);
   return outcome;
+}
+
+std::string injection(const Fault& fault, int when) {
+  std::string inject = "inject=" + fault.syscall;
+  if (!fault.error.empty()) inject += ":error=" + fault.error;
+  if (!fault.signal.empty()) inject += ":signal=" + fault.signal;
+  return inject + ":when=" + std::to_string(when);
+}
+
+// Which call of its kind `fault` names, in a run traced for that kind of
+// call alone; 0 when there is no such call.
+int callNumber(const Fault& fault, const std::string& log) {
+  std::istringstream text(readFile(log).value_or(""));
+  int calls = 0, matches = 0;
+  for (std::string line; std::getline(text, line);) {
+    const std::size_t name = line.find_first_not_of("0123456789 ");
+    if (name == std::string::npos ||
+        line.compare(name, fault.syscall.size() + 1, fault.syscall + "(") != 0) {
+      continue;
+    }
+    ++calls;
+    if (line.find(fault.match) != std::string::npos && ++matches == fault.nth) return calls;
+  }
+  return 0;
+}
+
+// Each fault is looked for in a run with the faults before it in place,
+// since they may change what the program does next.
+std::vector<std::string> injectionsFor(const Session& session) {
+  Session plain = session;
+  plain.faults.clear();
+  std::vector<std::string> wrapper{"strace", "-f", "-qq"};
+  std::string syscalls;  // strace tampers only with the calls it traces
+  for (const Fault& fault : session.faults) {
+    syscalls += (syscalls.empty() ? "" : ",") + fault.syscall;
+    const std::string logs = makeDirectory();
+    const std::string log = logs + "/strace.log";
+    std::vector<std::string> traced = wrapper;
+    traced.insert(traced.end(), {"-y", "-o", log, "-e", "trace=" + syscalls});
+    runWith(plain, traced);
+    const int when = callNumber(fault, log);
+    removeTree(logs);
+    if (when == 0) {
+      throw std::runtime_error("no call " + std::to_string(fault.nth) + " of " + fault.syscall +
+                               " holding \"" + fault.match + "\" in the traced run");
+    }
+    wrapper.insert(wrapper.end(), {"-e", injection(fault, when)});
+  }
+  wrapper.insert(wrapper.end(), {"-o", "/dev/null"});
+  return wrapper;
+}
+
+}  // namespace
+
+Outcome runProgram(const Session& session) {
+  if (session.faults.empty()) return runWith(session, {});
+  return runWith(session, injectionsFor(session));
+}
+
+bool programIsSanitized() {
+#ifdef QUILLMERE_SANITIZED
+  return true;
+#else
+  return false;
+#endif
 }
 
 }  // namespace quillmere::testing

@@ -1,8 +1,10 @@
 #ifndef QUILLMERE_TESTS_SUPPORT_PROGRAM_SESSION_H_
 #define QUILLMERE_TESTS_SUPPORT_PROGRAM_SESSION_H_
 
+#include <sys/resource.h>
 #include <sys/types.h>
 
+#include <csignal>
 #include <functional>
 #include <optional>
 #include <string>
@@ -18,6 +20,20 @@ struct Keystroke {
 };
 inline Keystroke key(std::string bytes) { return {std::move(bytes), 0}; }
 inline Keystroke sendSignal(int signal) { return {"", signal}; }
+// With Session::jobControl: SIGTSTP, then, once the program has stopped
+// and its terminal settings are recorded, "fg" as a shell does it.
+inline Keystroke stopAndContinue() { return {"", SIGTSTP}; }
+
+// A system call made to fail (or to bring a signal) under strace: the
+// nth call of `syscall` whose strace line (with descriptors shown as
+// paths) holds `match`; `match` empty counts every call.
+struct Fault {
+  std::string syscall;
+  std::string match;
+  int nth = 1;
+  std::string error;   // an errno name such as EIO; empty: the call runs
+  std::string signal;  // a signal name such as TERM, delivered on entry
+};
 
 // How the program is started: a fresh directory, standard input and
 // output as pipes, and a pseudo-terminal as its controlling terminal.
@@ -25,11 +41,15 @@ struct Session {
   std::string input;                     // all of standard input
   std::vector<Keystroke> keys;           // typed one per key wait
   std::optional<std::string> catalogue;  // CATALOGUE at start, if any
+  std::optional<std::string> directory;  // run here, and leave it, instead of a fresh one
   bool console = true;                   // false: no controlling terminal
   bool typeAhead = false;                // type every key before the start
   bool consoleEcho = true;               // the terminal's own ECHO at start
+  bool jobControl = false;               // run as a job under a shell-like parent
   std::optional<uid_t> user;             // run as this user (and group)
-  std::optional<off_t> fileSizeLimit;    // RLIMIT_FSIZE, SIGXFSZ ignored
+  std::optional<off_t> fileSizeLimit;    // RLIMIT_FSIZE, SIGXFSZ left at its default
+  std::optional<rlim_t> addressSpaceLimit;  // RLIMIT_AS
+  std::vector<Fault> faults;             // run under strace with these injected
   std::function<void(const std::string& dir)> prepare;  // runs before the start
   std::function<void(const std::string& dir)> inspect;  // runs after the end
 };
@@ -40,6 +60,7 @@ struct Outcome {
   std::string errors;  // standard error (sanitizer reports)
   int status = -1;     // exit status, or 128 + signal
   bool terminalRestored = true;
+  bool restoredWhileStopped = false;  // after stopAndContinue()'s stop
   std::optional<std::string> catalogue;  // CATALOGUE afterwards, if any
   std::vector<std::string> files;        // names in the directory afterwards
   bool timedOut = false;
@@ -47,6 +68,10 @@ struct Outcome {
 };
 
 Outcome runProgram(const Session& session);
+
+// True when the program under test runs under AddressSanitizer, which
+// reserves more address space than any RLIMIT_AS leaves.
+bool programIsSanitized();
 
 // The main menu and its prompt, as the program writes them.
 extern const char kMainMenu[];

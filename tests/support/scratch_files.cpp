@@ -24,6 +24,8 @@ std::string makeDirectory() {
 }
 
 std::optional<std::string> readFile(const std::string& path) {
+  struct stat info;
+  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
   std::ostringstream bytes;
@@ -54,7 +56,7 @@ void removeTree(const std::string& dir) {
   for (const std::string& name : listDirectory(dir)) {
     std::string path = dir + "/" + name;
     ::chmod(path.c_str(), 0600);
-    ::unlink(path.c_str());
+    if (::unlink(path.c_str()) != 0) ::rmdir(path.c_str());
   }
   ::rmdir(dir.c_str());
 }

@@ -10,10 +10,11 @@ namespace quillmere::testing {
 // A fresh directory under /tmp that any user may write in.
 std::string makeDirectory();
 
-// Removes the directory and the files in it.
+// Removes the directory and what is in it (empty directories included).
 void removeTree(const std::string& dir);
 
-// The file's bytes, or nothing when it cannot be read.
+// The file's bytes, or nothing when it cannot be read or is not a
+// regular file.
 std::optional<std::string> readFile(const std::string& path);
 
 void writeFile(const std::string& path, const std::string& bytes);

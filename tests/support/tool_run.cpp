@@ -2,10 +2,12 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <stdexcept>
 
@@ -22,7 +24,7 @@ namespace {
 // In the child: everything set up, then the tool; on any failure, exit 127.
 [[noreturn]] void startTool(const std::string& directory, const std::string& out,
                             const std::string& err, const std::vector<char*>& argv,
-                            std::optional<uid_t> user) {
+                            std::optional<uid_t> user, std::optional<rlim_t> limit) {
   int input = ::open("/dev/null", O_RDONLY);
   int output = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   int errors = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -32,14 +34,16 @@ namespace {
   if (ready && user) {
     ready = ::setgroups(0, nullptr) == 0 && ::setgid(*user) == 0 && ::setuid(*user) == 0;
   }
+  if (ready && limit) {
+    rlimit space{*limit, *limit};
+    ready = ::setrlimit(RLIMIT_AS, &space) == 0;
+  }
   if (ready) ::execv(QUILLMERE_CSV_TOOL, argv.data());
   ::_exit(127);
 }
 
-}  // namespace
-
-ToolOutcome runCsvTool(const std::string& directory, const std::vector<std::string>& args,
-                       std::optional<uid_t> user) {
+ToolOutcome run(const std::string& directory, const std::vector<std::string>& args,
+                std::optional<uid_t> user, std::optional<rlim_t> limit) {
   // Standard output and error go to files outside the directory, which
   // the tests inspect.
   const std::string captures = makeDirectory();
@@ -48,18 +52,34 @@ ToolOutcome runCsvTool(const std::string& directory, const std::vector<std::stri
   for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
 
+  const auto start = std::chrono::steady_clock::now();
   pid_t pid = ::fork();
   if (pid < 0) throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
-  if (pid == 0) startTool(directory, out, err, argv, user);
+  if (pid == 0) startTool(directory, out, err, argv, user, limit);
   int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  rusage usage{};
+  while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
   }
   ToolOutcome outcome;
+  outcome.peakKiB = usage.ru_maxrss;
+  outcome.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   outcome.output = readFile(out).value_or("");
   outcome.errors = readFile(err).value_or("");
   removeTree(captures);
   return outcome;
+}
+
+}  // namespace
+
+ToolOutcome runCsvTool(const std::string& directory, const std::vector<std::string>& args,
+                       std::optional<uid_t> user) {
+  return run(directory, args, user, std::nullopt);
+}
+
+ToolOutcome runCsvToolLimited(const std::string& directory, const std::vector<std::string>& args,
+                              rlim_t limitBytes) {
+  return run(directory, args, std::nullopt, limitBytes);
 }
 
 }  // namespace quillmere::testing

@@ -1,6 +1,7 @@
 #ifndef QUILLMERE_TESTS_SUPPORT_TOOL_RUN_H_
 #define QUILLMERE_TESTS_SUPPORT_TOOL_RUN_H_
 
+#include <sys/resource.h>
 #include <sys/types.h>
 
 #include <optional>
@@ -13,6 +14,8 @@ struct ToolOutcome {
   std::string output;  // standard output
   std::string errors;  // standard error
   int status = -1;     // exit status, or 128 + signal
+  long peakKiB = 0;    // the most memory the tool held at once
+  double seconds = 0;  // from start to end
 };
 
 // Runs build/quillmere-csv with `args` in `directory`, with an empty
@@ -20,6 +23,10 @@ struct ToolOutcome {
 // of the same number) when given.
 ToolOutcome runCsvTool(const std::string& directory, const std::vector<std::string>& args,
                        std::optional<uid_t> user = std::nullopt);
+
+// The same under an address-space limit (RLIMIT_AS) of `limitBytes`.
+ToolOutcome runCsvToolLimited(const std::string& directory, const std::vector<std::string>& args,
+                              rlim_t limitBytes);
 
 }  // namespace quillmere::testing
 

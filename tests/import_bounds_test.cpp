@@ -1,0 +1,160 @@
+// Import stays small whatever it is fed: endless streams, huge rows and
+// fields, millions of rows, thousands of problems. It stops reading once
+// the outcome is settled, under a 256 MiB address-space limit, and never
+// aborts.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <future>
+#include <string>
+
+#include "support/catalogue_image.h"
+#include "support/program_session.h"
+#include "support/scratch_files.h"
+#include "support/tool_run.h"
+
+namespace quillmere::testing {
+namespace {
+
+constexpr rlim_t kAddressSpace = rlim_t{256} << 20;
+constexpr long kPeakKiB = 64 << 10;
+const std::string kHeader = "Title,Author,Publisher,Genre,Copyright,Edition,Pages\n";
+const std::string kRow = "T,A,P,G,1,2,3\n";
+
+bool writeWhole(int fd, const char* at, std::size_t left) {
+  while (left > 0) {
+    const ssize_t n = ::write(fd, at, left);
+    if (n <= 0) return false;  // EPIPE: the reader is done
+    at += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// Feeds the FIFO at `path`: `start`, then `piece` `times` times (for ever
+// when times is 0), until the reader goes away. Returns the pieces written.
+long feedFifo(const std::string& path, const std::string& start, const std::string& piece,
+              long times) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  int fd = -1;
+  while (fd < 0 && std::chrono::steady_clock::now() < deadline) {
+    fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);  // ENXIO until a reader
+    if (fd < 0) ::usleep(1000);
+  }
+  if (fd < 0) return -1;
+  ::fcntl(fd, F_SETFL, 0);
+  const long perBatch = std::max<long>(1, (64 << 10) / static_cast<long>(piece.size()));
+  std::string batch;
+  for (long i = 0; i < perBatch; ++i) batch += piece;
+  long written = 0;
+  bool open = writeWhole(fd, start.data(), start.size());
+  while (open && (times == 0 || written < times)) {
+    const long pieces = times == 0 ? perBatch : std::min(perBatch, times - written);
+    open = writeWhole(fd, batch.data(), static_cast<std::size_t>(pieces) * piece.size());
+    if (open) written += pieces;
+  }
+  ::close(fd);
+  return written;
+}
+
+class ImportBoundsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ::signal(SIGPIPE, SIG_IGN);
+    dir_ = makeDirectory();
+  }
+  void TearDown() override { removeTree(dir_); }
+
+  // Imports `csvName` under the address-space limit, where one can apply.
+  ToolOutcome import(const std::string& csvName) {
+    const std::vector<std::string> args{"import", csvName};
+    if (programIsSanitized()) return runCsvTool(dir_, args);
+    return runCsvToolLimited(dir_, args, kAddressSpace);
+  }
+
+  // Checks the refusal: exit status 1 with exactly `errors`, bounded
+  // memory, and no CATALOGUE made.
+  void expectRefused(const ToolOutcome& got, const std::string& errors) {
+    EXPECT_EQ(got.status, 1);
+    EXPECT_EQ(got.output, "");
+    EXPECT_EQ(got.errors, errors);
+    if (!programIsSanitized()) {
+      EXPECT_LT(got.peakKiB, kPeakKiB);
+    }
+    EXPECT_EQ(readFile(dir_ + "/CATALOGUE"), std::nullopt);
+  }
+
+  // Runs the import on a FIFO fed by `start` and `piece` repeated.
+  ToolOutcome importStream(const std::string& start, const std::string& piece, long times,
+                           long* fed = nullptr) {
+    const std::string fifo = dir_ + "/in.csv";
+    EXPECT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
+    auto writer = std::async(std::launch::async, feedFifo, fifo, start, piece, times);
+    ToolOutcome got = import("in.csv");
+    const long pieces = writer.get();
+    if (fed) *fed = pieces;
+    return got;
+  }
+
+  std::string dir_;
+};
+
+const std::string kTooManyBooks =
+    "in.csv:1002: this book would be number 1001, past the catalogue's limit of 1000 books; "
+    "reading stopped here\n";
+
+TEST_F(ImportBoundsTest, TenMillionRowsStopAtTheFirstBookPastTheLimit) {
+  long fed = 0;
+  ToolOutcome got = importStream(kHeader, kRow, 10'000'000, &fed);
+  expectRefused(got, kTooManyBooks);
+  EXPECT_LT(fed, 10'000'000) << "the whole file was read";
+}
+
+TEST_F(ImportBoundsTest, AnEndlessLineStopsAtTheRowBound) {
+  ToolOutcome got = importStream("", "x", 0);
+  expectRefused(got, "in.csv:1: a row longer than 1048576 bytes, which no book's row can be; "
+                     "reading stopped here\n");
+}
+
+TEST_F(ImportBoundsTest, AFieldOfFiveHundredMegabytesStopsAtTheRowBound) {
+  long fed = 0;
+  ToolOutcome got = importStream(kHeader + "\"", std::string(1 << 20, 'x'), 500, &fed);
+  expectRefused(got, "in.csv:2: a row longer than 1048576 bytes, which no book's row can be; "
+                     "reading stopped here\n");
+  EXPECT_LT(fed, 500);
+}
+
+TEST_F(ImportBoundsTest, AnEndlessRowOfFieldsStopsAtTheFieldBound) {
+  ToolOutcome got = importStream(kHeader, ",", 0);
+  expectRefused(got, "in.csv:2: a row of more than 4096 fields, which no book's row has; "
+                     "reading stopped here\n");
+}
+
+TEST_F(ImportBoundsTest, ZerosWithoutEnd) {
+  ToolOutcome got = import("/dev/zero");
+  expectRefused(got, "/dev/zero:1: a row longer than 1048576 bytes, which no book's row can be; "
+                     "reading stopped here\n");
+}
+
+TEST_F(ImportBoundsTest, AThousandProblemsShowTheFirstHundredAndACount) {
+  std::string csv = kHeader;
+  std::string expected;
+  for (int row = 2; row <= 1002; ++row) {
+    csv += "T,A,P,G,1,2,x\n";
+    if (row <= 101) {
+      expected += "in.csv:" + std::to_string(row) +
+                  ": Pages \"x\" is not a whole number from 0 to 4294967295\n";
+    }
+  }
+  writeFile(dir_ + "/in.csv", csv + kRow);
+  expectRefused(import("in.csv"), expected + "in.csv: \u2026 and 901 more problems\n");
+}
+
+}  // namespace
+}  // namespace quillmere::testing

@@ -1,0 +1,288 @@
+// Loading and saving when the world goes wrong, end to end and for real:
+// system calls failed under strace, full file systems, memory and file
+// size limits, files that are not files, and signals in the middle of a
+// save. In every case the CATALOGUE bytes are checked, and no failure may
+// be reported as success, truncate the file or leave a stray one behind.
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "support/scenario.h"
+#include "support/scratch_files.h"
+#include "support/small_file_system.h"
+#include "support/stored_catalogues.h"
+#include "support/tool_run.h"
+
+namespace quillmere::testing {
+namespace {
+
+const std::vector<std::string> kJustTheFile{"CATALOGUE"};
+const std::string kOne = fileImage({kDune});
+
+// Emma is entered and saved over a CATALOGUE that holds Dune.
+Session savingEmma(std::vector<Fault> faults = {}) {
+  Session s = withFile(enterInput({typedOf(kEmma)}) + "5\n", kOne);
+  s.faults = std::move(faults);
+  return s;
+}
+const std::string kUpToTheSave = kLoaded + kMenu + enterOutput(1) + kMenu + kPick;
+
+Scenario saved(std::string name, std::vector<Fault> faults) {
+  return {std::move(name), savingEmma(std::move(faults)), kUpToTheSave + kSaved + kEnd, 0,
+          std::nullopt, kTwo, kJustTheFile};
+}
+
+// The save fails with `message`; the old file is left exactly as it was.
+Scenario failed(std::string name, std::vector<Fault> faults, std::string message) {
+  return {std::move(name), savingEmma(std::move(faults)), kUpToTheSave + message + "\n\n", 1,
+          std::nullopt, kOne, kJustTheFile};
+}
+
+Scenario refusedAtStart(std::string name, std::vector<Fault> faults, std::string message) {
+  return {std::move(name), savingEmma(std::move(faults)), message + "\n\n", 1, std::nullopt, kOne,
+          kJustTheFile};
+}
+
+const char kCannotOpen[] = "Cannot open CATALOGUE file.";
+const char kCountFailed[] = "Error writing count.";
+const char kDataFailed[] = "Error writing CATALOGUE data.";
+
+// The faults: the syscall, which of its calls (by what strace shows of
+// it), and what it does instead.
+Fault onCatalogue(std::string syscall, std::string error) {
+  return {std::move(syscall), "/CATALOGUE>", 1, std::move(error)};
+}
+Fault onNewFile(std::string syscall, std::string error) {
+  return {std::move(syscall), ".CATALOGUE.", 1, std::move(error)};
+}
+// The program looks up "CATALOGUE" by name for the lock, then twice in
+// the save: lstat for links, then stat.
+Fault lookup(int nth, std::string error) { return {"newfstatat", "\"CATALOGUE\"", nth, std::move(error)}; }
+// "." is opened for the lock, then by the save to sync the rename.
+Fault directoryOpen(std::string error) { return {"openat", "\".\"", 2, std::move(error)}; }
+Fault directorySync(std::string error) { return {"fsync", "", 2, std::move(error)}; }
+Fault inPlace() { return onNewFile("openat", "EACCES"); }
+
+INSTANTIATE_TEST_SUITE_P(
+    SystemCallFaults, ScenarioTest,
+    ::testing::Values(
+        // Loading: only a missing file is an empty catalogue.
+        refusedAtStart("OpenFailsAtLoad", {onCatalogue("openat", "EIO")},
+                       "Cannot read CATALOGUE: Input/output error."),
+        saved("OpenInterruptedAtLoadIsRetried", {{"openat", "\"CATALOGUE\"", 1, "EINTR"}}),
+        refusedAtStart("ExaminingTheFileFailsAtLoad", {onCatalogue("newfstatat", "EIO")},
+                       "Cannot read CATALOGUE: Input/output error."),
+        refusedAtStart("ReadFailsAtLoad", {onCatalogue("read", "EIO")}, "Error reading count."),
+        saved("ReadInterruptedAtLoadIsRetried", {onCatalogue("read", "EINTR")}),
+        saved("LockInterruptedIsRetried", {{"flock", "", 1, "EINTR"}}),
+        saved("NoLocksOnTheFileSystemGoesOnWithoutOne", {{"flock", "", 1, "ENOLCK"}}),
+
+        // Saving, step by step: every failure keeps the old file.
+        failed("LookingForALinkFails", {lookup(2, "EIO")}, kCannotOpen),
+        failed("LookingAtTheOldFileFails", {lookup(3, "EIO")}, kCannotOpen),
+        failed("NoSpaceForTheNewFile", {onNewFile("openat", "ENOSPC")}, kCannotOpen),
+        failed("NoQuotaForTheNewFile", {onNewFile("openat", "EDQUOT")}, kCannotOpen),
+        failed("TheNewFileCannotBeMade", {onNewFile("openat", "EIO")}, kCannotOpen),
+        saved("MakingTheNewFileInterruptedIsRetried", {onNewFile("openat", "EINTR")}),
+        failed("PermissionBitsCannotBeCopied", {onNewFile("fchmod", "EPERM")}, kCannotOpen),
+        failed("TheFirstWriteFails", {onNewFile("write", "EIO")}, kCountFailed),
+        failed("TheDiskIsFullAtTheFirstWrite", {onNewFile("write", "ENOSPC")}, kCountFailed),
+        saved("AWriteInterruptedIsRetried", {onNewFile("write", "EINTR")}),
+        failed("SyncingTheNewFileFails", {onNewFile("fsync", "EIO")}, kDataFailed),
+        saved("SyncingTheNewFileInterruptedIsRetried", {onNewFile("fsync", "EINTR")}),
+        failed("ClosingTheNewFileFails", {onNewFile("close", "EIO")}, kDataFailed),
+        saved("ClosingTheNewFileInterruptedIsNoFailure", {onNewFile("close", "EINTR")}),
+        failed("TheDirectoryCannotBeOpened", {directoryOpen("EACCES")}, kDataFailed),
+        failed("RenameFails", {{"rename", "", 1, "EIO"}}, kDataFailed),
+        saved("RenameInterruptedIsRetried", {{"rename", "", 1, "EINTR"}}),
+        // Renamed already: the new catalogue is in place but not surely on disk.
+        Scenario{"SyncingTheDirectoryFails", savingEmma({directorySync("EIO")}),
+                 kUpToTheSave + kDataFailed + "\n\n", 1, std::nullopt, kTwo, kJustTheFile},
+        saved("ADirectoryThatCannotBeSyncedAtAll", {directorySync("EINVAL")}),
+
+        // A directory that takes no new file: the file itself, in place.
+        saved("InPlaceWhenTheDirectoryRefusesANewFile", {inPlace()}),
+        failed("InPlaceWithoutRoomChangesNothing", {inPlace(), {"fallocate", "", 1, "ENOSPC"}},
+               kCountFailed),
+        // Room was reserved (zeros after the old record), so the file still loads.
+        Scenario{"InPlaceWriteFailsAfterTheRoomIsReserved",
+                 savingEmma({inPlace(), onCatalogue("write", "EIO")}),
+                 kUpToTheSave + kCountFailed + "\n\n", 1, std::nullopt,
+                 kOne + std::string(604, '\0'), kJustTheFile},
+        Scenario{"InPlaceCuttingToLengthFails", savingEmma({inPlace(), {"ftruncate", "", 1, "EIO"}}),
+                 kUpToTheSave + kDataFailed + "\n\n", 1, std::nullopt, kTwo, kJustTheFile},
+
+        // A signal in the middle of a save takes effect once it is over,
+        // without its message; nothing is left behind either way.
+        Scenario{"TerminatedInTheMiddleOfASave",
+                 savingEmma({{"fsync", ".CATALOGUE.", 1, "", "SIGTERM"}}), kUpToTheSave,
+                 128 + SIGTERM, std::nullopt, kTwo, kJustTheFile},
+        Scenario{"HungUpInTheMiddleOfAFailingSave",
+                 savingEmma({{"fsync", ".CATALOGUE.", 1, "EIO", "SIGHUP"}}), kUpToTheSave,
+                 128 + SIGHUP, std::nullopt, kOne, kJustTheFile}),
+    scenarioName);
+
+// --- Full file systems, for real: a small tmpfs over the directory.
+
+Session onSmallFileSystem(Session s, std::string options, std::string filler = "") {
+  std::string catalogue = *s.catalogue;
+  s.catalogue.reset();
+  auto dropPrivileges = s.prepare;
+  s.prepare = [=](const std::string& dir) {
+    mountSmallFileSystem(dir, options);
+    writeFile(dir + "/CATALOGUE", catalogue);
+    if (!filler.empty()) writeFile(dir + "/filler", filler);
+    if (dropPrivileges) dropPrivileges(dir);
+  };
+  s.inspect = [](const std::string& dir) { unmountSmallFileSystem(dir); };
+  return s;
+}
+
+std::vector<TypedBook> booksToType(int n) {
+  std::vector<TypedBook> books;
+  for (int i = 0; i < n; ++i) books.push_back(typedOf(kEmma));
+  return books;
+}
+
+// Seven more books make an image of 4836 bytes: two pages where one is free.
+Session savingSevenMore() { return withFile(enterInput(booksToType(7)) + "5\n", kOne); }
+const std::string kUpToTheBigSave = kLoaded + kMenu + enterOutput(7) + kMenu + kPick;
+
+INSTANTIATE_TEST_SUITE_P(
+    FullFileSystems, ScenarioTest,
+    ::testing::Values(
+        Scenario{"NoInodeLeftForTheNewFile",
+                 onSmallFileSystem(savingEmma(), "size=64k,nr_inodes=2,mode=0777"),
+                 kUpToTheSave + kCannotOpen + "\n\n", 1, std::nullopt, kOne, kJustTheFile},
+        Scenario{"NoBlockLeftForTheNewImage",
+                 onSmallFileSystem(savingSevenMore(), "size=8k,mode=0777"),
+                 kUpToTheBigSave + kDataFailed + "\n\n", 1, std::nullopt, kOne, kJustTheFile},
+        Scenario{"NoRoomToRewriteInPlace",
+                 onSmallFileSystem(asNobody(savingSevenMore(), 0666, 0555), "size=8k,mode=0777",
+                                   std::string(4096, 'f')),
+                 kUpToTheBigSave + kCountFailed + "\n\n", 1, std::nullopt, kOne,
+                 (std::vector<std::string>{"CATALOGUE", "filler"})}),
+    scenarioName);
+
+// --- Files that are not files: refused at once, never waited on.
+
+struct NotAFile {
+  std::string name;
+  std::function<void(const std::string& path)> make;
+};
+
+void makeSocket(const std::string& path) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  path.copy(address.sun_path, sizeof address.sun_path - 1);
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ::close(fd);
+}
+
+class NotAFileTest : public ::testing::TestWithParam<NotAFile> {};
+
+TEST_P(NotAFileTest, IsRefusedAtOnceAndLeftAlone) {
+  const auto kind = [](const std::string& path) {
+    struct stat info {};
+    ::lstat(path.c_str(), &info);
+    return info.st_mode & S_IFMT;
+  };
+  mode_t before = 0, after = 0;
+  Session s = script("5\n");
+  s.prepare = [&](const std::string& dir) {
+    GetParam().make(dir + "/CATALOGUE");
+    before = kind(dir + "/CATALOGUE");
+  };
+  s.inspect = [&](const std::string& dir) { after = kind(dir + "/CATALOGUE"); };
+  const auto start = std::chrono::steady_clock::now();
+  Outcome got = runProgram(s);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  EXPECT_EQ(got.output, "Cannot read CATALOGUE: it is not a regular file.\n\n");
+  EXPECT_EQ(got.status, 1);
+  EXPECT_EQ(after, before);
+
+  // The command-line tool refuses it the same way, for reading and writing.
+  const std::string dir = makeDirectory();
+  GetParam().make(dir + "/CATALOGUE");
+  writeFile(dir + "/in.csv", "Title,Author,Publisher,Genre,Copyright,Edition,Pages\nT,A,P,G,1,2,3\n");
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"export"}, {"import", "in.csv"}, {"check"}}) {
+    ToolOutcome tool = runCsvTool(dir, args);
+    EXPECT_EQ(tool.status, 1) << args[0];
+    EXPECT_EQ(tool.errors, "quillmere-csv: CATALOGUE: not a regular file\n") << args[0];
+    EXPECT_LT(tool.seconds, 1.0) << args[0];
+  }
+  EXPECT_EQ(kind(dir + "/CATALOGUE"), before);
+  removeTree(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, NotAFileTest,
+    ::testing::Values(
+        NotAFile{"AFifo", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0666), 0); }},
+        NotAFile{"ADirectory", [](const std::string& p) { ASSERT_EQ(::mkdir(p.c_str(), 0777), 0); }},
+        NotAFile{"ASocket", makeSocket},
+        NotAFile{"ALinkToACharacterDevice",
+                 [](const std::string& p) { ASSERT_EQ(::symlink("/dev/zero", p.c_str()), 0); }}),
+    [](const auto& info) { return info.param.name; });
+
+// --- Memory running out while loading, for real: an address-space limit.
+
+// The smallest address-space limit (to 64 KiB) under which the program
+// loads all of `image`.
+rlim_t smallestLimitThatLoads(const std::string& image) {
+  rlim_t low = 1 << 20, high = rlim_t{1} << 30;  // fails, loads
+  while (high - low > (64 << 10)) {
+    Session s = withFile("", image);
+    s.addressSpaceLimit = low + (high - low) / 2;
+    const bool loads = runProgram(s).output.rfind(kLoaded, 0) == 0;
+    (loads ? high : low) = *s.addressSpaceLimit;
+  }
+  return high;
+}
+
+TEST(PartialLoad, AnySaveIsRefusedSoThatTheBooksNotReadAreKept) {
+  if (programIsSanitized()) {
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit leaves; "
+                    "the plain build runs this";
+  }
+  std::vector<StoredBook> books;
+  for (int i = 0; i < 1000; ++i) books.push_back(kDune);
+  const std::string image = fileImage(books);
+  const rlim_t limit = smallestLimitThatLoads(image) - (256 << 10);
+
+  const std::string kRefusal = "Cannot save: only ";
+  for (const std::string& input : {std::string("3\n5\n"), std::string("6\ny\ny\n")}) {
+    Session s = withFile(input, image);
+    s.addressSpaceLimit = limit;
+    Outcome got = runProgram(s);
+    const std::size_t at = got.output.rfind(kRefusal);
+    ASSERT_NE(at, std::string::npos) << got.output.substr(0, 300);
+    const int read = std::stoi(got.output.substr(at + kRefusal.size()));
+    ASSERT_GT(read, 0);
+    ASSERT_LT(read, 1000);
+    std::string listing;
+    for (int i = 1; i <= read; ++i) listing += listed(i, kDune);
+    const std::string before = input[0] == '3' ? kPick + listing + kMenu + kPick : kQuit;
+    EXPECT_EQ(got.output, "Out of memory.\n" + kMenu + before + kRefusal + std::to_string(read) +
+                              " of the 1000 books in CATALOGUE could be read (out of memory); "
+                              "saving would lose the rest.\n\n");
+    EXPECT_EQ(got.status, 1);
+    EXPECT_EQ(got.catalogue, image);
+    EXPECT_EQ(got.files, kJustTheFile);
+  }
+}
+
+}  // namespace
+}  // namespace quillmere::testing
