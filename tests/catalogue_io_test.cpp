@@ -1,5 +1,7 @@
-// Loading in-process, where the store can be made to run out of memory.
+// Loading and saving in-process, where the store can be made to run out
+// of memory.
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -9,6 +11,7 @@
 
 #include "catalogue/book_display.h"
 #include "storage/catalogue_io.h"
+#include "storage/catalogue_writer.h"
 #include "support/catalogue_image.h"
 #include "support/console_fixture.h"
 
@@ -55,6 +58,16 @@ TEST_F(LoadTest, AMissingFileIsNotCreated) {
   loadCatalogue();
   EXPECT_EQ(written(), "CATALOGUE file not on disk.\n\n");
   EXPECT_NE(::access(kCatalogueFile, F_OK), 0);
+}
+
+// Nothing replaces a FIFO or a device that stands where the catalogue
+// should be, and nothing waits on it either.
+TEST_F(LoadTest, SavingNeverReplacesWhatIsNotARegularFile) {
+  ASSERT_EQ(::mkfifo(kCatalogueFile, 0666), 0);
+  EXPECT_EQ(writeCatalogueFile(kCatalogueFile, theCatalogue()), SaveOutcome::kCannotOpen);
+  struct stat info;
+  ASSERT_EQ(::lstat(kCatalogueFile, &info), 0);
+  EXPECT_TRUE(S_ISFIFO(info.st_mode));
 }
 
 }  // namespace
