@@ -1,25 +1,37 @@
-# Two entry points: `make run` builds and starts the program, `make test`
-# builds and runs every test, once plainly and once under AddressSanitizer
-# and UndefinedBehaviorSanitizer.
+# For developers; on a fresh machine, tools/run and tools/test install what
+# is missing first and then call `make run` and `make test`.
+#
+# `make run` builds the program alone and starts it; `make test` runs the
+# loader under libFuzzer, then every test in an optimised build and again
+# under AddressSanitizer and UndefinedBehaviorSanitizer. The test builds
+# treat warnings as errors and need every optional part.
 JOBS ?= 2
 CTEST = ctest --output-on-failure --no-tests=error -j $(JOBS)
+CHECKED = -DQUILLMERE_WERROR=ON -DQUILLMERE_REQUIRE_ALL=ON
 
-.PHONY: run build test test-plain test-sanitized test-fuzz bench
+.PHONY: run program build test test-optimised test-sanitized test-fuzz bench
+
+run: program
+	./build/quillmere
+
+program:
+	cmake -S . -B build
+	cmake --build build -j $(JOBS) --target quillmere
 
 build:
 	cmake -S . -B build
 	cmake --build build -j $(JOBS)
 
-run: build
-	./build/quillmere
+test: test-fuzz test-optimised test-sanitized
 
-test: test-fuzz test-plain test-sanitized
-
-test-plain: build
-	cd build && $(CTEST)
+# -O3, where some warnings only show.
+test-optimised:
+	cmake -S . -B build-tests -DCMAKE_BUILD_TYPE=Release $(CHECKED)
+	cmake --build build-tests -j $(JOBS)
+	cd build-tests && $(CTEST)
 
 test-sanitized:
-	cmake -S . -B build-sanitized -DQUILLMERE_SANITIZE=ON
+	cmake -S . -B build-sanitized -DQUILLMERE_SANITIZE=ON $(CHECKED)
 	cmake --build build-sanitized -j $(JOBS)
 	cd build-sanitized && ASAN_OPTIONS=halt_on_error=1:abort_on_error=0 \
 	  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 $(CTEST)
@@ -29,7 +41,8 @@ test-sanitized:
 # they are.
 FUZZ_SECONDS ?= 30
 test-fuzz:
-	cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DQUILLMERE_FUZZ=ON -DBUILD_TESTING=OFF
+	cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DQUILLMERE_FUZZ=ON -DBUILD_TESTING=OFF \
+	  -DQUILLMERE_WERROR=ON
 	cmake --build build-fuzz -j $(JOBS) --target catalogue_loader_fuzzer
 	mkdir -p build-fuzz/corpus
 	./build-fuzz/catalogue_loader_fuzzer -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
@@ -37,9 +50,10 @@ test-fuzz:
 	  { tail -n 60 build-fuzz/fuzz.log; exit 1; }
 	@grep -E '^(Done|stat::number_of_executed_units)' build-fuzz/fuzz.log
 
-# Benchmarks (not part of `make test`): each job's time as a ratio to its
-# floor, then the whole program's output, memory and start-up budgets.
-# Both always run; the status is 1 when either reports a miss.
+# Benchmarks (not part of `make test`; `tools/install-packages bench`
+# first): each job's time as a ratio to its floor, then the whole
+# program's output, memory and start-up budgets. Both always run; the
+# status is 1 when either reports a miss.
 bench: build
 	./build/bench/quillmere_bench; ratios=$$?; \
 	  bench/budgets.sh build/quillmere; budgets=$$?; \

@@ -11,7 +11,7 @@
 
 #include "catalogue/catalogue.h"
 #include "bench_support.h"
-#include "storage/catalogue_io.h"
+#include "dialogue/catalogue_io.h"
 
 namespace quillmere::bench {
 

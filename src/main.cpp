@@ -1,7 +1,7 @@
 #include <csignal>
 
 #include "dialogue/main_menu.h"
-#include "storage/catalogue_io.h"
+#include "dialogue/catalogue_io.h"
 
 int main() {
   // A file-size limit then fails a write with EFBIG, which a save reports,

@@ -11,9 +11,12 @@
 #include "catalogue/catalogue.h"
 #include "dialogue/output.h"
 #include "support/console_fixture.h"
+#include "support/row_names.h"
 
 namespace quillmere {
 namespace {
+
+using ::quillmere::testing::PrintTo;  // rows show by name
 
 using CommandTest = testing::ConsoleFixture;
 

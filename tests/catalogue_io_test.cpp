@@ -10,7 +10,7 @@
 #include <string>
 
 #include "catalogue/book_display.h"
-#include "storage/catalogue_io.h"
+#include "dialogue/catalogue_io.h"
 #include "storage/catalogue_writer.h"
 #include "support/catalogue_image.h"
 #include "support/console_fixture.h"

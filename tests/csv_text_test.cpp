@@ -8,9 +8,12 @@
 #include "catalogue/book.h"
 #include "csvtool/csv_books.h"
 #include "csvtool/csv_text.h"
+#include "support/row_names.h"
 
 namespace quillmere::csv {
 namespace {
+
+using ::quillmere::testing::PrintTo;  // rows show by name
 
 using Fields = std::vector<std::string>;
 

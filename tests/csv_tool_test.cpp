@@ -10,9 +10,12 @@
 #include "support/catalogue_image.h"
 #include "support/scratch_files.h"
 #include "support/tool_run.h"
+#include "support/row_names.h"
 
 namespace quillmere::testing {
 namespace {
+
+using ::quillmere::testing::PrintTo;  // rows show by name
 
 const std::string kHeader = "Number,Title,Author,Publisher,Genre,Copyright,Edition,Pages\r\n";
 const std::string kImportHeader = "Title,Author,Publisher,Genre,Copyright,Edition,Pages\n";

@@ -5,9 +5,12 @@
 #include <string>
 
 #include "dialogue/key_decoder.h"
+#include "support/row_names.h"
 
 namespace quillmere {
 namespace {
+
+using ::quillmere::testing::PrintTo;  // rows show by name
 
 // Bytes already typed; waiting for more times out, or fails once the
 // keyboard is gone.

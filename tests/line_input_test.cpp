@@ -6,9 +6,12 @@
 
 #include "dialogue/line_input.h"
 #include "support/console_fixture.h"
+#include "support/row_names.h"
 
 namespace quillmere {
 namespace {
+
+using ::quillmere::testing::PrintTo;  // rows show by name
 
 using LineInputTest = testing::ConsoleFixture;
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 
 #include "dialogue/line_input.h"
@@ -13,6 +14,19 @@ struct NumberCase {
   std::string text;
   std::int32_t value;
 };
+
+// The row's answer, with bytes other than printable ASCII as \xNN.
+void PrintTo(const NumberCase& c, std::ostream* out) {
+  static const char kHex[] = "0123456789ABCDEF";
+  if (c.text.empty()) *out << "(empty)";
+  for (unsigned char byte : c.text) {
+    if (byte > ' ' && byte < 127 && byte != '\\') {
+      *out << static_cast<char>(byte);
+    } else {
+      *out << "\\x" << kHex[byte >> 4] << kHex[byte & 15];
+    }
+  }
+}
 
 class ToNumberTest : public ::testing::TestWithParam<NumberCase> {};
 

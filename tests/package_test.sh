@@ -11,10 +11,13 @@ trap 'rm -rf "$out"' EXIT
 deb=$(ls "$out"/*.deb)
 contents=$(dpkg-deb -c "$deb")
 for path in ./usr/bin/quillmere ./usr/bin/quillmere-csv \
-            ./usr/share/man/man1/quillmere.1.gz ./usr/share/man/man1/quillmere-csv.1.gz; do
+            ./usr/share/man/man1/quillmere.1.gz ./usr/share/man/man1/quillmere-csv.1.gz \
+            ./usr/share/doc/quillmere/copyright; do
   grep -q " $path\$" <<< "$contents" || { echo "the package lacks $path"; echo "$contents"; exit 1; }
 done
 test "$(dpkg-deb -f "$deb" Package)" = quillmere
+dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/quillmere/copyright | grep -q '^MIT License$' ||
+  { echo "the copyright file does not give the MIT licence"; exit 1; }
 depends=$(dpkg-deb -f "$deb" Depends)
 grep -q 'libcsv3' <<< "$depends" || { echo "Depends lacks libcsv3: $depends"; exit 1; }
 echo "$(basename "$deb"): Depends: $depends"

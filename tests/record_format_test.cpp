@@ -8,9 +8,12 @@
 #include "storage/catalogue_reader.h"
 #include "storage/record_format.h"
 #include "support/catalogue_image.h"
+#include "support/row_names.h"
 
 namespace quillmere {
 namespace {
+
+using ::quillmere::testing::PrintTo;  // rows show by name
 
 using testing::fileImage;
 using testing::littleEndian;
@@ -156,7 +159,11 @@ TEST_F(ReaderTest, OutOfMemoryKeepsTheBooksReadCompletely) {
 
 TEST_F(ReaderTest, AFullCatalogueLoads) {
   std::vector<StoredBook> books;
-  for (int i = 0; i < 1000; ++i) books.push_back({"T" + std::to_string(i), "A", "P", "G", 1, 2, 3});
+  for (int i = 0; i < 1000; ++i) {
+    std::string title = "T";
+    title += std::to_string(i);  // "T" + ...: a false -Wrestrict from GCC 12 at -O3
+    books.push_back({title, "A", "P", "G", 1, 2, 3});
+  }
   const std::string bytes = fileImage(books);
   MemorySource source = sourceOf(bytes);
   EXPECT_EQ(readCatalogue(source, catalogue).outcome, LoadOutcome::kLoaded);

@@ -22,9 +22,12 @@
 #include "support/small_file_system.h"
 #include "support/stored_catalogues.h"
 #include "support/tool_run.h"
+#include "support/row_names.h"
 
 namespace quillmere::testing {
 namespace {
+
+using ::quillmere::testing::PrintTo;  // rows show by name
 
 const std::vector<std::string> kJustTheFile{"CATALOGUE"};
 const std::string kOne = fileImage({kDune});

@@ -9,7 +9,7 @@
 
 #include "csvtool/commands.h"
 #include "csvtool/tool_io.h"
-#include "storage/catalogue_io.h"
+#include "storage/catalogue_path.h"
 
 namespace quillmere::csv {
 

@@ -10,7 +10,7 @@
 #include "csvtool/commands.h"
 #include "csvtool/csv_books.h"
 #include "csvtool/tool_io.h"
-#include "storage/catalogue_io.h"
+#include "storage/catalogue_path.h"
 
 namespace quillmere::csv {
 

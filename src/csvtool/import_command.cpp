@@ -13,7 +13,7 @@
 #include "csvtool/csv_books.h"
 #include "csvtool/csv_text.h"
 #include "csvtool/tool_io.h"
-#include "storage/catalogue_io.h"
+#include "storage/catalogue_path.h"
 #include "storage/catalogue_lock.h"
 #include "storage/catalogue_writer.h"
 #include "storage/interrupted.h"

@@ -8,7 +8,7 @@
 
 #include "catalogue/catalogue.h"
 #include "csvtool/load_problems.h"
-#include "storage/catalogue_io.h"
+#include "storage/catalogue_path.h"
 #include "storage/write_fully.h"
 
 namespace quillmere::csv {

@@ -9,7 +9,7 @@
 #include "dialogue/output.h"
 #include "dialogue/program_exit.h"
 #include "dialogue/quit_dialogue.h"
-#include "storage/catalogue_io.h"
+#include "dialogue/catalogue_io.h"
 
 namespace quillmere {
 

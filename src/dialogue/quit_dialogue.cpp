@@ -3,7 +3,7 @@
 #include "dialogue/output.h"
 #include "dialogue/program_exit.h"
 #include "dialogue/yes_no.h"
-#include "storage/catalogue_io.h"
+#include "dialogue/catalogue_io.h"
 
 namespace quillmere {
 

@@ -1,12 +1,12 @@
-#ifndef QUILLMERE_STORAGE_CATALOGUE_IO_H_
-#define QUILLMERE_STORAGE_CATALOGUE_IO_H_
+#ifndef QUILLMERE_DIALOGUE_CATALOGUE_IO_H_
+#define QUILLMERE_DIALOGUE_CATALOGUE_IO_H_
 
+#include "storage/catalogue_path.h"
 #include "storage/catalogue_writer.h"
 
+// The console's side of the catalogue file: its outcomes told in the
+// program's messages, and the ends of the process they call for.
 namespace quillmere {
-
-// The name of the catalogue file, in the current directory.
-constexpr const char kCatalogueFile[] = "CATALOGUE";
 
 // Makes this run the catalogue's only writer until the process ends; when
 // another program already is, says so and ends the process with exit
@@ -29,4 +29,4 @@ void saveCatalogue(Durability durability);
 
 }  // namespace quillmere
 
-#endif  // QUILLMERE_STORAGE_CATALOGUE_IO_H_
+#endif  // QUILLMERE_DIALOGUE_CATALOGUE_IO_H_

@@ -1,4 +1,4 @@
-#include "storage/catalogue_io.h"
+#include "dialogue/catalogue_io.h"
 
 #include <cstring>
 #include <string_view>

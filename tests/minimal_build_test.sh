@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# With nothing but a compiler and CMake, the console program still builds:
+# each optional part is skipped with one line that names its package.
+# The optional packages are hidden from a fresh configure.
+# Usage: minimal_build_test.sh SOURCE_DIRECTORY
+set -euo pipefail
+source=$(realpath "$1")
+build=$(mktemp -d)
+trap 'rm -rf "$build"' EXIT
+
+cmake -S "$source" -B "$build" \
+  -DCMAKE_DISABLE_FIND_PACKAGE_LibCsv=ON \
+  -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON \
+  -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON \
+  -DQUILLMERE_CLANGXX=QUILLMERE_CLANGXX-NOTFOUND > "$build/configure.log" 2>&1 ||
+  { cat "$build/configure.log"; echo "the configure failed"; exit 1; }
+for notice in \
+    "quillmere: quillmere-csv skipped: install libcsv-dev to build it" \
+    "quillmere: the libFuzzer target skipped: install clang and libclang-rt-14-dev to build it" \
+    "quillmere: the benchmarks skipped: install libbenchmark-dev to build it" \
+    "quillmere: the tests skipped: install libgtest-dev and libgmock-dev to build it"; do
+  grep -qxF "$notice" "$build/configure.log" ||
+    { cat "$build/configure.log"; echo "no notice: $notice"; exit 1; }
+done
+
+cmake --build "$build" -j 2 > "$build/build.log" 2>&1 || { cat "$build/build.log"; exit 1; }
+test -x "$build/quillmere" || { echo "quillmere was not built"; exit 1; }
+test ! -e "$build/quillmere-csv" || { echo "quillmere-csv was built without libcsv"; exit 1; }
+output=$(cd "$build" && printf '6\ny\nn\n' | setsid "$build/quillmere")
+grep -q '^Do you want to save data? (Y/N): $' <<< "$output" ||
+  { echo "the program did not run:"; echo "$output"; exit 1; }
+echo "quillmere builds and runs with only a compiler and CMake"
