@@ -1,8 +1,13 @@
 // Turning the bytes a terminal sends into key codes.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <deque>
+#include <map>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "dialogue/key_decoder.h"
 #include "support/row_names.h"
@@ -82,12 +87,22 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"SgrMouseIsSkipped", "\x1b[<0;12;5Mn", 'n', -1, "n"},
         KeyCase{"X10MouseIsSkipped", "\x1b[M !!n", 'n', -1, "n"},
         KeyCase{"AltKeyIsSkipped", "\x1byn", 'n', -1, "n"},
+        KeyCase{"AltWithANonAsciiCharacterIsOneKeySkipped", "\x1b\xc3\xa9n", 'n', -1, "n"},
+        KeyCase{"ModifiedSs3KeyIsSkipped", "\x1bO1;2Py", 'y', -1, "y"},
+        KeyCase{"ModifiedSs3KeyWithoutSemicolonIsSkipped", "\x1bO2Py", 'y', -1, "y"},
+        KeyCase{"RxvtShiftedKeyEndsAtTheDollar", "\x1b[3$y", 'y', -1, "y"},
+        KeyCase{"RxvtControlKeyIsSkipped", "\x1b[3^y", 'y', -1, "y"},
+        KeyCase{"RxvtControlShiftKeyIsSkipped", "\x1b[2@y", 'y', -1, "y"},
+        KeyCase{"BackTabIsSkipped", "\x1b[Zy", 'y', -1, "y"},
+        KeyCase{"KeypadKeyIsSkipped", "\x1bOMy", 'y', -1, "y"},
+        KeyCase{"AControlInsideASequenceIsAKeyOfItsOwn", "\x1b[1\x03", 3, -1, "\x03"},
         KeyCase{"BrokenSequenceIsSkipped", "\x1b[12", -1, -1, ""},
         KeyCase{"TwoByteCharacter", "\xc3\xa9n", 0xc3, -1, "\xc3\xa9", "n"},
         KeyCase{"ThreeByteCharacter", "\xe2\x82\xac", 0xe2, -1, "\xe2\x82\xac"},
         KeyCase{"FourByteCharacter", "\xf0\x9f\x93\x9a", 0xf0, -1, "\xf0\x9f\x93\x9a"},
         KeyCase{"BrokenCharacter", "\xc3n", 0xc3, -1, "", "n"},
         KeyCase{"StrayByte", "\xa9", 0xa9, -1, ""},
+        KeyCase{"StrayContinuationByteIsOneKey", "\xbfn", 0xbf, -1, "", "n"},
         KeyCase{"NothingToRead", "", -1, -1, ""}),
     [](const auto& info) { return info.param.name; });
 
@@ -96,6 +111,166 @@ TEST(DecodeKeyErase, AnotherEraseCharacterIsBackspace) {
   EXPECT_EQ(decodeKey(in, 0x17).code, 8);
   EXPECT_EQ(decodeKey(in, 0x17).code, 127);
 }
+
+// --- Every key of real terminals, from their terminfo descriptions.
+
+// A terminfo string value in bytes: \E, ^X, \^, \\, \, and octal escapes.
+std::string terminfoBytes(const std::string& value) {
+  std::string bytes;
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    const char c = value[i];
+    if (c == '^' && i + 1 < value.size()) {
+      const char next = value[++i];
+      bytes.push_back(next == '?' ? '\x7f' : static_cast<char>(next & 0x1f));
+    } else if (c == '\\' && i + 1 < value.size()) {
+      const char next = value[++i];
+      if (next == 'E' || next == 'e') {
+        bytes.push_back('\x1b');
+      } else if (next >= '0' && next <= '7') {
+        int octal = next - '0';
+        for (int k = 0; k < 2 && i + 1 < value.size() && value[i + 1] >= '0' && value[i + 1] <= '7'; ++k) {
+          octal = octal * 8 + (value[++i] - '0');
+        }
+        bytes.push_back(static_cast<char>(octal == 0 ? 0x80 : octal));
+      } else {
+        const std::string from = "nrtbfsl", to = "\n\r\t\b\f \n";
+        const std::size_t at = from.find(next);
+        bytes.push_back(at == std::string::npos ? next : to[at]);
+      }
+    } else {
+      bytes.push_back(c);
+    }
+  }
+  return bytes;
+}
+
+// Every string capability named k* of `terminal`, as infocmp shows it.
+std::map<std::string, std::string> keyCapabilities(const std::string& terminal) {
+  std::map<std::string, std::string> keys;
+  const std::string command = "infocmp -1 -x " + terminal + " 2>/dev/null";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return keys;
+  char line[4096];
+  while (std::fgets(line, sizeof line, pipe) != nullptr) {
+    std::string text = line;
+    const std::size_t start = text.find_first_not_of(" \t");
+    const std::size_t equals = text.find('=');
+    if (start == std::string::npos || text[start] != 'k' || equals == std::string::npos) continue;
+    std::string value = text.substr(equals + 1);
+    while (!value.empty() && (value.back() == '\n' || value.back() == ',')) value.pop_back();
+    keys[text.substr(start, equals - start)] = terminfoBytes(value);
+  }
+  ::pclose(pipe);
+  return keys;
+}
+
+// The PC codes of the capabilities the program gives a meaning.
+const std::map<std::string, std::pair<int, int>> kMeaningful = {
+    {"kcuu1", {224, 72}}, {"kcud1", {224, 80}}, {"kcub1", {224, 75}}, {"kcuf1", {224, 77}},
+    {"khome", {224, 71}}, {"kend", {224, 79}},  {"kich1", {224, 82}}, {"kdch1", {224, 83}},
+    {"kpp", {224, 73}},   {"knp", {224, 81}},   {"kf1", {0, 59}},     {"kf2", {0, 60}},
+    {"kf3", {0, 61}},     {"kf4", {0, 62}},     {"kf5", {0, 63}},     {"kf6", {0, 64}},
+    {"kf7", {0, 65}},     {"kf8", {0, 66}},     {"kf9", {0, 67}},     {"kf10", {0, 68}},
+    {"kf11", {224, 133}}, {"kf12", {224, 134}},
+};
+
+std::vector<std::pair<int, int>> decodeAll(const std::string& bytes) {
+  TypedBytes in(bytes);
+  std::vector<std::pair<int, int>> keys;
+  for (KeyPress key = decodeKey(in, 127); key.code >= 0; key = decodeKey(in, 127)) {
+    keys.push_back({key.code, key.second});
+  }
+  return keys;
+}
+
+const std::vector<std::string> kTerminals = {
+    "xterm", "xterm-256color", "screen", "tmux", "linux", "vt220", "rxvt", "rxvt-unicode",
+    "putty", "konsole", "gnome", "alacritty", "kitty", "st", "foot+base"};
+
+// A terminal's key sequences to try: every k* capability but kmous (the
+// start of a mouse report, not a key), and the cursor keys also as they
+// come outside keypad-transmit mode (ESC [ for ESC O).
+std::vector<std::pair<std::string, std::string>> sequencesOf(const std::string& terminal) {
+  std::map<std::string, std::string> caps = keyCapabilities(terminal);
+  caps.erase("kmous");
+  std::vector<std::pair<std::string, std::string>> cases(caps.begin(), caps.end());
+  for (const char* name : {"kcuu1", "kcud1", "kcub1", "kcuf1", "khome", "kend"}) {
+    auto it = caps.find(name);
+    if (it != caps.end() && it->second.rfind("\x1bO", 0) == 0) {
+      cases.push_back({name, "\x1b[" + it->second.substr(2)});
+    }
+  }
+  return cases;
+}
+
+// What each sequence means, by its bytes, over all the terminals: a
+// sequence that one terminal sends for a key the program knows means that
+// key whichever terminal sends it (putty's keypad / is xterm's F2).
+const std::map<std::string, std::pair<int, int>>& knownMeanings() {
+  static const auto meanings = [] {
+    std::map<std::string, std::pair<int, int>> meaning;
+    for (const std::string& terminal : kTerminals) {
+      for (const auto& [name, bytes] : sequencesOf(terminal)) {
+        auto known = kMeaningful.find(name);
+        if (known != kMeaningful.end()) meaning[bytes] = known->second;
+      }
+    }
+    return meaning;
+  }();
+  return meanings;
+}
+
+class TerminalKeysTest : public ::testing::TestWithParam<std::string> {};
+
+TEST(TerminalKeys, NoTwoTerminalsGiveOneSequenceTwoMeanings) {
+  std::map<std::string, std::pair<int, int>> seen;
+  for (const std::string& terminal : kTerminals) {
+    for (const auto& [name, bytes] : sequencesOf(terminal)) {
+      auto known = kMeaningful.find(name);
+      if (known == kMeaningful.end()) continue;
+      auto [it, fresh] = seen.insert({bytes, known->second});
+      EXPECT_EQ(it->second, known->second) << terminal << " " << name;
+    }
+  }
+}
+
+// Each sequence alone is one key with its meaning, or none at all; twice
+// at once it is two keys (or none); a letter right after it is never lost.
+TEST_P(TerminalKeysTest, EverySequenceIsOneKeyOrNone) {
+  const auto cases = sequencesOf(GetParam());
+  ASSERT_GT(cases.size(), 10u) << "no terminfo description of " << GetParam()
+                               << " (Debian: ncurses-term)";
+  const std::pair<int, int> kLetter{'a', -1};
+  for (const auto& [name, bytes] : cases) {
+    SCOPED_TRACE(GetParam() + " " + name);
+    std::optional<std::pair<int, int>> key;
+    auto known = knownMeanings().find(bytes);
+    if (known != knownMeanings().end()) {
+      key = known->second;
+    } else if (bytes.size() == 1) {
+      const int byte = static_cast<unsigned char>(bytes[0]);
+      key = std::pair<int, int>{byte == 127 || byte == 8 ? 8 : byte, -1};
+    }
+    using Keys = std::vector<std::pair<int, int>>;
+    const Keys alone = key ? Keys{*key} : Keys{};
+    const Keys twice = key ? Keys{*key, *key} : Keys{};
+    const Keys thenALetter = key ? Keys{*key, kLetter} : Keys{kLetter};
+    EXPECT_EQ(decodeAll(bytes), alone);
+    EXPECT_EQ(decodeAll(bytes + bytes), twice);
+    EXPECT_EQ(decodeAll(bytes + "a"), thenALetter);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminfo, TerminalKeysTest,
+    ::testing::ValuesIn(kTerminals),
+    [](const auto& info) {
+      std::string name = info.param;
+      for (char& c : name) {
+        if (c == '-' || c == '+') c = '_';
+      }
+      return name;
+    });
 
 }  // namespace
 }  // namespace quillmere

@@ -11,27 +11,25 @@ namespace {
 
 constexpr int kEsc = 27;
 
-struct TwoCodes {
-  int first;
-  int second;
-};
+using Kind = KeyEvent::Kind;
 
-constexpr int kFunctionKey = 0;
-constexpr int kExtendedKey = 224;
+KeyEvent event(Kind kind, std::string text = "") { return {kind, std::move(text), NamedKey::kUp}; }
+KeyEvent named(NamedKey key) { return {Kind::kNamed, "", key}; }
+KeyEvent other() { return event(Kind::kOther); }
 
-constexpr TwoCodes functionKey(int n) {  // F1 to F10
-  return {kFunctionKey, 58 + n};
+constexpr NamedKey functionKey(int n) {  // F1 to F12
+  return static_cast<NamedKey>(static_cast<int>(NamedKey::kF1) + n - 1);
 }
 
 // Cursor and editing keys by the final letter of ESC [ x or ESC O x.
-std::optional<TwoCodes> letterKey(int letter) {
+std::optional<NamedKey> letterKey(int letter) {
   switch (letter) {
-    case 'A': return TwoCodes{kExtendedKey, 72};  // Up
-    case 'B': return TwoCodes{kExtendedKey, 80};  // Down
-    case 'C': return TwoCodes{kExtendedKey, 77};  // Right
-    case 'D': return TwoCodes{kExtendedKey, 75};  // Left
-    case 'H': return TwoCodes{kExtendedKey, 71};  // Home
-    case 'F': return TwoCodes{kExtendedKey, 79};  // End
+    case 'A': return NamedKey::kUp;
+    case 'B': return NamedKey::kDown;
+    case 'C': return NamedKey::kRight;
+    case 'D': return NamedKey::kLeft;
+    case 'H': return NamedKey::kHome;
+    case 'F': return NamedKey::kEnd;
     case 'P': return functionKey(1);
     case 'Q': return functionKey(2);
     case 'R': return functionKey(3);
@@ -41,60 +39,93 @@ std::optional<TwoCodes> letterKey(int letter) {
 }
 
 // Keys of the form ESC [ n ~.
-std::optional<TwoCodes> tildeKey(const std::string& number) {
-  int n = number.empty() ? -1 : std::stoi(number);
+std::optional<NamedKey> tildeKey(int n) {
   switch (n) {
-    case 1: case 7: return TwoCodes{kExtendedKey, 71};  // Home
-    case 2: return TwoCodes{kExtendedKey, 82};          // Insert
-    case 3: return TwoCodes{kExtendedKey, 83};          // Delete
-    case 4: case 8: return TwoCodes{kExtendedKey, 79};  // End
-    case 5: return TwoCodes{kExtendedKey, 73};          // PgUp
-    case 6: return TwoCodes{kExtendedKey, 81};          // PgDn
+    case 1: case 7: return NamedKey::kHome;
+    case 2: return NamedKey::kInsert;
+    case 3: return NamedKey::kDelete;
+    case 4: case 8: return NamedKey::kEnd;
+    case 5: return NamedKey::kPageUp;
+    case 6: return NamedKey::kPageDown;
     case 11: case 12: case 13: case 14: case 15: return functionKey(n - 10);
     case 17: case 18: case 19: case 20: case 21: return functionKey(n - 11);
-    case 23: return TwoCodes{kExtendedKey, 133};  // F11
-    case 24: return TwoCodes{kExtendedKey, 134};  // F12
+    case 23: case 24: return functionKey(n - 12);
   }
   return std::nullopt;
 }
 
 bool isDigits(const std::string& text) {
-  if (text.empty() || text.size() > 4) return false;
+  if (text.empty()) return false;
   for (char c : text) {
     if (c < '0' || c > '9') return false;
   }
   return true;
 }
 
-// The rest of a control sequence after ESC [. Returns the key it stands
-// for, or nothing when it stands for no key we know (or broke off); either
-// way the whole sequence has been consumed.
-std::optional<TwoCodes> readControlSequence(KeyBytes& in) {
-  std::string parameters;
-  for (;;) {
-    int c = in.next(kEscapeWaitMs);
-    if (c < 0) return std::nullopt;
-    if (c >= 0x20 && c <= 0x3F) {  // parameter and intermediate bytes
+KeyEvent fromLetter(int letter) {
+  std::optional<NamedKey> key = letterKey(letter);
+  return key ? named(*key) : other();
+}
+
+// The meaning of a whole control sequence. Parameters on a letter key
+// mean modifiers, which no key of ours has.
+KeyEvent controlKey(const std::string& parameters, const std::string& intermediates, int final) {
+  if (!intermediates.empty()) return other();
+  if (final == '~') {
+    if (!isDigits(parameters) || parameters.size() > 2) return other();
+    std::optional<NamedKey> key = tildeKey(std::stoi(parameters));
+    return key ? named(*key) : other();
+  }
+  if (!parameters.empty()) return other();
+  return fromLetter(final);
+}
+
+// The rest of a control sequence after ESC [, up to and including its
+// final byte.
+KeyEvent readControlSequence(KeyBytes& in) {
+  int c = in.next(kEscapeWaitMs);
+  if (c == '[') {  // Linux console: ESC [ [ A to E are F1 to F5
+    int letter = in.next(kEscapeWaitMs);
+    if (letter >= 'A' && letter <= 'E') return named(functionKey(letter - 'A' + 1));
+    return other();
+  }
+  std::string parameters, intermediates;
+  for (;; c = in.next(kEscapeWaitMs)) {
+    if (c < 0) return other();  // broken off
+    if (c >= 0x30 && c <= 0x3F && intermediates.empty()) {
       if (parameters.size() < 32) parameters.push_back(static_cast<char>(c));
-      continue;
-    }
-    if (c < 0x40 || c > 0x7E) return std::nullopt;  // not a sequence after all
-    if (c == '[' && parameters.empty()) {  // Linux console: ESC [ [ A is F1
-      int letter = in.next(kEscapeWaitMs);
-      if (letter >= 'A' && letter <= 'E') return functionKey(letter - 'A' + 1);
-      return std::nullopt;
-    }
-    if (c == 'M' && parameters.empty()) {  // X10 mouse report: three more bytes
-      for (int i = 0; i < 3 && in.next(kEscapeWaitMs) >= 0; ++i) {
+    } else if (c == '$' && intermediates.empty() && isDigits(parameters)) {
+      return other();  // rxvt's shifted keys: ESC [ 3 $
+    } else if (c >= 0x20 && c <= 0x2F) {
+      if (intermediates.size() < 32) intermediates.push_back(static_cast<char>(c));
+    } else if (c >= 0x40 && c <= 0x7E) {
+      if (c == 'M' && parameters.empty() && intermediates.empty()) {
+        // X10 mouse report: three more bytes.
+        for (int i = 0; i < 3 && in.next(kEscapeWaitMs) >= 0; ++i) {
+        }
+        return other();
       }
-      return std::nullopt;
+      return controlKey(parameters, intermediates, c);
+    } else {
+      in.putBack(c);  // not part of a sequence: a key of its own
+      return other();
     }
-    if (c == '~') {
-      if (!isDigits(parameters)) return std::nullopt;
-      return tildeKey(parameters);
+  }
+}
+
+// The rest of an SS3 sequence after ESC O.
+KeyEvent readSs3Sequence(KeyBytes& in) {
+  std::string parameters;
+  for (int c = in.next(kEscapeWaitMs);; c = in.next(kEscapeWaitMs)) {
+    if (c < 0) return other();  // Alt with O, or broken off
+    if (c >= 0x30 && c <= 0x3F) {
+      if (parameters.size() < 32) parameters.push_back(static_cast<char>(c));
+    } else if (c >= 0x40 && c <= 0x7E) {
+      return parameters.empty() ? fromLetter(c) : other();
+    } else {
+      in.putBack(c);
+      return other();
     }
-    if (!parameters.empty()) return std::nullopt;  // modified keys, reports
-    return letterKey(c);
   }
 }
 
@@ -104,6 +135,25 @@ int continuationCount(int lead) {
   if (lead >= 0xE0 && lead <= 0xEF) return 2;
   if (lead >= 0xF0 && lead <= 0xF4) return 3;
   return 0;
+}
+
+// A character that begins with `first`: one byte below 0x80, or a whole
+// UTF-8 character; anything else is a stray byte, and a byte that breaks
+// the character off is left for the next key.
+KeyEvent readCharacter(KeyBytes& in, int first) {
+  std::string text(1, static_cast<char>(first));
+  if (first < 0x80) return event(Kind::kCharacter, text);
+  const int more = continuationCount(first);
+  if (more == 0) return event(Kind::kStrayByte, text);
+  for (int i = 0; i < more; ++i) {
+    int b = in.next(kEscapeWaitMs);
+    if (b < 0x80 || b > 0xBF) {
+      if (b >= 0) in.putBack(b);
+      return event(Kind::kStrayByte, std::string(1, static_cast<char>(first)));
+    }
+    text.push_back(static_cast<char>(b));
+  }
+  return event(Kind::kCharacter, text);
 }
 
 // Keys echo as the characters they stand for, but for the few controls
@@ -119,49 +169,66 @@ std::string echoOf(int code) {
 
 KeyPress plainKey(int code) { return {code, -1, echoOf(code)}; }
 
+// The two codes of a key without a character, as a PC keyboard gives them.
+KeyPress pcCodes(NamedKey key) {
+  constexpr int kFunction = 0, kExtended = 224;
+  switch (key) {
+    case NamedKey::kUp: return {kExtended, 72, ""};
+    case NamedKey::kDown: return {kExtended, 80, ""};
+    case NamedKey::kLeft: return {kExtended, 75, ""};
+    case NamedKey::kRight: return {kExtended, 77, ""};
+    case NamedKey::kHome: return {kExtended, 71, ""};
+    case NamedKey::kEnd: return {kExtended, 79, ""};
+    case NamedKey::kInsert: return {kExtended, 82, ""};
+    case NamedKey::kDelete: return {kExtended, 83, ""};
+    case NamedKey::kPageUp: return {kExtended, 73, ""};
+    case NamedKey::kPageDown: return {kExtended, 81, ""};
+    case NamedKey::kF11: return {kExtended, 133, ""};
+    case NamedKey::kF12: return {kExtended, 134, ""};
+    default: break;  // F1 to F10
+  }
+  return {kFunction, 59 + static_cast<int>(key) - static_cast<int>(NamedKey::kF1), ""};
+}
+
 }  // namespace
+
+KeyEvent readKeyEvent(KeyBytes& in) {
+  const int c = in.next(KeyBytes::kForever);
+  if (c < 0) return event(Kind::kEnd);
+  if (c != kEsc) return readCharacter(in, c);
+  const int next = in.next(kEscapeWaitMs);
+  if (next < 0) return event(Kind::kEscape);
+  if (next == kEsc) {  // Escape pressed twice: this one stands alone
+    in.putBack(next);
+    return event(Kind::kEscape);
+  }
+  if (next == '[') return readControlSequence(in);
+  if (next == 'O') return readSs3Sequence(in);
+  readCharacter(in, next);  // Alt with a key, its whole character with it
+  return other();
+}
 
 KeyPress decodeKey(KeyBytes& in, int erase) {
   for (;;) {
-    int c = in.next(KeyBytes::kForever);
-    if (c < 0) return {-1, -1, ""};
-
-    if (c == kEsc) {
-      int next = in.next(kEscapeWaitMs);
-      if (next == KeyBytes::kFailed || next == KeyBytes::kTimedOut) return plainKey(kEsc);
-      if (next == kEsc) {  // Escape pressed twice: this one stands alone
-        in.putBack(next);
+    KeyEvent key = readKeyEvent(in);
+    switch (key.kind) {
+      case Kind::kEnd:
+        return {-1, -1, ""};
+      case Kind::kOther:
+        continue;
+      case Kind::kEscape:
         return plainKey(kEsc);
+      case Kind::kNamed:
+        return pcCodes(key.named);
+      case Kind::kStrayByte:  // not a character to show
+        return {static_cast<unsigned char>(key.text[0]), -1, ""};
+      case Kind::kCharacter: {
+        const int code = static_cast<unsigned char>(key.text[0]);
+        if (key.text.size() > 1) return {code, -1, key.text};
+        if (code == erase && erase != 0) return plainKey(8);
+        return plainKey(code);
       }
-      std::optional<TwoCodes> key;
-      if (next == '[') {
-        key = readControlSequence(in);
-      } else if (next == 'O') {
-        int letter = in.next(kEscapeWaitMs);
-        if (letter >= 0) key = letterKey(letter);
-      }
-      // Anything else is a key we do not know (Alt with a key, say): skip it.
-      if (key) return {key->first, key->second, ""};
-      continue;
     }
-
-    if (c == erase && erase != 0) return plainKey(8);
-
-    int more = continuationCount(c);
-    if (more > 0) {
-      std::string character(1, static_cast<char>(c));
-      for (int i = 0; i < more; ++i) {
-        int b = in.next(kEscapeWaitMs);
-        if (b < 0x80 || b > 0xBF) {  // broken character: show nothing of it
-          if (b >= 0) in.putBack(b);
-          return {c, -1, ""};
-        }
-        character.push_back(static_cast<char>(b));
-      }
-      return {c, -1, character};
-    }
-    if (c >= 0x80) return {c, -1, ""};  // a stray byte is not a character to show
-    return plainKey(c);
   }
 }
 

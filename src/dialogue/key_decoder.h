@@ -21,8 +21,36 @@ class KeyBytes {
   virtual void putBack(int byte) = 0;
 };
 
-// How long a lone ESC waits for the rest of an escape sequence.
+// How long a lone ESC, or a sequence broken off, waits for its next byte.
 constexpr int kEscapeWaitMs = 50;
+
+// The keys without a character that the program gives a meaning.
+enum class NamedKey {
+  kUp, kDown, kLeft, kRight, kHome, kEnd, kInsert, kDelete, kPageUp, kPageDown,
+  kF1, kF2, kF3, kF4, kF5, kF6, kF7, kF8, kF9, kF10, kF11, kF12,
+};
+
+// One key as the terminal sent it. Escape sequences are read by their
+// grammar and end at their final byte: a control sequence is ESC [,
+// parameter bytes 0x30-0x3F, intermediate bytes 0x20-0x2F and a final
+// byte 0x40-0x7E; SS3 (ESC O) may carry parameters too; rxvt's shifted
+// keys end in $ (ESC [ 3 $). Only a lone ESC waits, kEscapeWaitMs.
+struct KeyEvent {
+  enum class Kind {
+    kCharacter,  // `text`: one byte below 0x80, or one whole UTF-8 character
+    kStrayByte,  // `text`: a byte from 0x80 up that begins no whole character
+    kNamed,      // `named`
+    kEscape,     // Escape alone
+    kOther,      // a key we give no meaning (modified and keypad keys, Alt
+                 // with a key) or a report: consumed whole
+    kEnd,        // the keyboard cannot be read
+  };
+  Kind kind = Kind::kEnd;
+  std::string text;
+  NamedKey named = NamedKey::kUp;
+};
+
+KeyEvent readKeyEvent(KeyBytes& in);
 
 struct KeyPress {
   int code;          // 0 to 255, or -1 when the keyboard cannot be read
@@ -30,11 +58,10 @@ struct KeyPress {
   std::string echo;  // what to show on the console for this key
 };
 
-// Reads one key press. `erase` is the terminal's erase character, which is
-// Backspace (8). Escape sequences of keys without a character give two
-// codes as a PC keyboard reports them (0 or 224, then the key's code);
-// sequences of other keys and reports are skipped whole. A UTF-8
-// character of several bytes is one key whose code is its first byte.
+// Reads one key press, as a PC keyboard reports it: a character's code
+// (the first byte of a UTF-8 character), `erase` (the terminal's erase
+// character) as Backspace (8), and a named key as two codes, 0 or 224 and
+// the key's own. Keys we give no meaning are skipped whole.
 KeyPress decodeKey(KeyBytes& in, int erase);
 
 }  // namespace quillmere
