@@ -10,11 +10,13 @@ trap 'rm -rf "$build"' EXIT
 
 cmake -S "$source" -B "$build" \
   -DCMAKE_DISABLE_FIND_PACKAGE_LibCsv=ON \
+  -DCMAKE_DISABLE_FIND_PACKAGE_LibEdit=ON \
   -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON \
   -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON \
   -DQUILLMERE_CLANGXX=QUILLMERE_CLANGXX-NOTFOUND > "$build/configure.log" 2>&1 ||
   { cat "$build/configure.log"; echo "the configure failed"; exit 1; }
 for notice in \
+    "quillmere: line editing at a terminal skipped: install libedit-dev to build it" \
     "quillmere: quillmere-csv skipped: install libcsv-dev to build it" \
     "quillmere: the libFuzzer target skipped: install clang and libclang-rt-14-dev to build it" \
     "quillmere: the benchmarks skipped: install libbenchmark-dev to build it" \

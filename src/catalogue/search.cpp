@@ -3,10 +3,12 @@
 #include <cstdint>
 #include <iterator>
 #include <span>
+#include <string_view>
 
 #include "catalogue/book.h"
 #include "catalogue/book_display.h"
 #include "catalogue/catalogue.h"
+#include "catalogue/stored_texts.h"
 #include "dialogue/answers.h"
 #include "dialogue/main_menu.h"
 #include "dialogue/output.h"
@@ -22,14 +24,18 @@ struct Search {
   void (*run)();
   const char* prompt;
   BookText field;
+  const char* history;
 };
 
 constexpr Search kSearches[] = {
-    {" 1. Search by Title", searchByTitle, "Enter title for search: ", BookText::kTitle},
-    {" 2. Search by Author", searchByAuthor, "Enter author name for search: ", BookText::kAuthor},
+    {" 1. Search by Title", searchByTitle, "Enter title for search: ", BookText::kTitle,
+     "title search"},
+    {" 2. Search by Author", searchByAuthor, "Enter author name for search: ", BookText::kAuthor,
+     "author search"},
     {" 3. Search by Publisher", searchByPublisher, "Enter publisher for search: ",
-     BookText::kPublisher},
-    {" 4. Search by Genre", searchByGenre, "Enter genre for search: ", BookText::kGenre},
+     BookText::kPublisher, "publisher search"},
+    {" 4. Search by Genre", searchByGenre, "Enter genre for search: ", BookText::kGenre,
+     "genre search"},
 };
 
 constexpr auto kExit = static_cast<std::int32_t>(std::size(kSearches)) + 1;
@@ -47,7 +53,11 @@ bool sameText(std::span<const char> field, const char* text) {
 
 void searchFor(const Search& search) {
   char text[kTitleSize];  // the largest capacity of the four
-  askText(search.prompt, std::span<char>(text, capacityOf(search.field)));
+  const BookText field = search.field;
+  const LineQuestion question(search.prompt, search.history, [field](std::string_view prefix) {
+    return storedTexts(field, prefix);
+  });
+  askText(question, std::span<char>(text, capacityOf(search.field)));
   writeText("\n");
   const Catalogue& catalogue = theCatalogue();
   bool found = false;

@@ -4,17 +4,22 @@
 #include <cstdint>
 #include <span>
 
+#include "dialogue/line_input.h"
+
 namespace quillmere {
 
-// Writes `prompt` and reads a line into `field`. An over-long answer is not
-// taken: a notice naming the longest answer kept, then the prompt again.
-// At the end of input the empty answer is taken.
-void askText(const char* prompt, std::span<char> field);
+// Asks `question` and reads a line into `field`. An over-long answer is
+// not taken: a notice naming the longest answer kept, then the question
+// again (at a terminal with the answer on the line, to be shortened). At
+// the end of input the empty answer is taken.
+void askText(const LineQuestion& question, std::span<char> field);
 
-// Writes `prompt` and reads a number through a scratch buffer of
+// Asks `question` and reads a number through a scratch buffer of
 // `capacity` bytes, re-asking after an over-long answer as askText does.
-// The signed value is returned by its bit pattern.
-std::uint32_t askNumber(const char* prompt, int capacity);
+// The signed value is returned by its bit pattern. When the question
+// offers a value and the answer is that offer unchanged, `offered` is
+// returned as it is, whatever its length.
+std::uint32_t askNumber(const LineQuestion& question, int capacity, std::uint32_t offered = 0);
 
 }  // namespace quillmere
 

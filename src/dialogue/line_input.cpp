@@ -5,7 +5,11 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
+#include <optional>
+#include <string>
 
+#include "dialogue/line_editor.h"
 #include "dialogue/output.h"
 
 namespace quillmere {
@@ -73,6 +77,47 @@ LineStatus readLineStatus(char* field, int capacity) {
   }
   field[line.length] = '\0';
   return LineStatus::kRead;
+}
+
+bool lineEditing() { return LineEditor::forTerminal() != nullptr; }
+
+LineAnswer askLine(const LineQuestion& question, char* field, int capacity) {
+  const auto size = static_cast<std::size_t>(capacity);
+  LineEditor* editor = LineEditor::forTerminal();
+  if (editor == nullptr) {
+    writeText(question.prompt);
+    flushOutput();
+    const RawLine line = readRawLine(field, size);
+    LineAnswer answer(LineStatus::kRead, line.length);
+    if (line.ended) {
+      answer.status = LineStatus::kEnded;
+    } else if (line.length >= size) {
+      answer.status = LineStatus::kTooLong;
+    }
+    field[answer.status == LineStatus::kRead ? line.length : 0] = '\0';
+    return answer;
+  }
+
+  flushOutput();
+  bool offerPlaced = false;
+  const std::optional<std::string> line = editor->read(question, offerPlaced);
+  if (!line) {
+    field[0] = '\0';
+    return LineAnswer(LineStatus::kEnded);
+  }
+  LineAnswer answer(LineStatus::kRead, line->size());
+  // An offer the terminal could not show is kept by an empty answer.
+  answer.asOffered = !question.offer.empty() && (offerPlaced ? *line == question.offer : line->empty());
+  if (line->size() >= size) {
+    answer.status = LineStatus::kTooLong;
+    answer.rejected = *line;
+    field[0] = '\0';
+    return answer;
+  }
+  std::memcpy(field, line->data(), line->size());
+  field[line->size()] = '\0';
+  if (!line->empty()) editor->remember(question, *line);
+  return answer;
 }
 
 bool readLine(char* field, int capacity) {

@@ -1,7 +1,12 @@
 #ifndef QUILLMERE_DIALOGUE_LINE_INPUT_H_
 #define QUILLMERE_DIALOGUE_LINE_INPUT_H_
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace quillmere {
 
@@ -14,6 +19,40 @@ enum class LineStatus {
   kTooLong,  // capacity characters or more: consumed whole, field left empty
   kEnded,    // standard input had ended before the first character
 };
+
+// The texts Tab completes to: those that begin with `prefix`.
+using Completer = std::function<std::vector<std::string>(std::string_view prefix)>;
+
+// One line answer: its prompt, and what helps to give it at a terminal.
+struct LineQuestion {
+  LineQuestion(std::string_view prompt, std::string_view history, Completer complete = {},
+               std::string_view offer = {})
+      : prompt(prompt), history(history), complete(std::move(complete)), offer(offer) {}
+
+  std::string_view prompt;
+  std::string_view history;  // Up recalls earlier answers to the same history
+  Completer complete;        // what Tab completes from, if anything
+  std::string_view offer;    // put on the line to be edited, if anything
+};
+
+struct LineAnswer {
+  explicit LineAnswer(LineStatus status, std::size_t length = 0) : status(status), length(length) {}
+
+  LineStatus status;
+  std::size_t length;       // bytes in the line, kept or not
+  bool asOffered = false;   // the offer, taken unchanged (at a terminal)
+  std::string rejected;     // an over-long answer, at a terminal
+};
+
+// Asks `question` and reads the answer into `field` as readLineStatus
+// does. When standard input and output are a terminal, the line is edited
+// there (lineEditing()); otherwise the prompt is written and the line read
+// plainly, and history, completion and the offer play no part.
+LineAnswer askLine(const LineQuestion& question, char* field, int capacity);
+
+// True when answers are edited at a terminal: standard input and output
+// are terminals and TERM names one that can edit.
+bool lineEditing();
 
 // Reads the next line of standard input into `field` (capacity bytes, at
 // least 1). A carriage return just before the newline belongs to the line

@@ -32,12 +32,14 @@ constexpr Command kCommands[] = {
 }  // namespace
 
 std::int32_t readSelection(const char* prompt, std::int32_t last) {
+  const LineQuestion question(prompt, "selection");
   for (;;) {
-    writeText(prompt);
-    NumberAnswer answer = readNumberStatus(kMenuInputSize);
+    char temp[kMenuInputSize];
+    const LineAnswer answer = askLine(question, temp, kMenuInputSize);
     writeText("\n");
     if (answer.status == LineStatus::kEnded && inputEndIsFinal()) endProgram(0);
-    if (answer.value >= 1 && answer.value <= last) return answer.value;
+    const std::int32_t selection = toNumber(temp);
+    if (selection >= 1 && selection <= last) return selection;
   }
 }
 

@@ -354,6 +354,74 @@ Outcome runWith(const Session& session, const std::vector<std::string>& wrapper)
   return outcome;
 }
 
+}  // namespace
+
+Outcome runAtTerminal(const TerminalSession& session) {
+  occupyStandardDescriptors();
+  Outcome outcome;
+  const std::string dir = makeDirectory();
+  if (session.catalogue) writeFile(dir + "/CATALOGUE", *session.catalogue);
+  Terminal terminal = openTerminal(true);
+  winsize size{};
+  size.ws_row = 40;
+  size.ws_col = 100;
+  ::ioctl(terminal.slave, TIOCSWINSZ, &size);
+  int err[2];
+  check(::pipe2(err, O_CLOEXEC) == 0, "pipe");
+  const pid_t pid = ::fork();
+  check(pid >= 0, "fork");
+  if (pid == 0) {
+    ::setenv("TERM", "xterm", 1);
+    Session plain;
+    startChild(plain, {}, dir, terminal, terminal.slave, terminal.slave, err[1], JobPipes{});
+  }
+  ::close(err[1]);
+  setNonBlocking(err[0]);
+  setNonBlocking(terminal.master);
+
+  std::size_t step = 0, seenAt = 0;
+  int status = 0;
+  bool ended = false;
+  const auto deadline = std::chrono::steady_clock::now() + kDeadline;
+  while (!ended) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      outcome.timedOut = true;
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+      break;
+    }
+    pollfd fds[2] = {{terminal.master, POLLIN, 0}, {err[0], POLLIN, 0}};
+    ::poll(fds, 2, 5);
+    drain(terminal.master, outcome.output);
+    drain(err[0], outcome.errors);
+    ended = ::waitpid(pid, &status, WNOHANG) == pid;
+    if (step < session.steps.size() &&
+        outcome.output.find(session.steps[step].expect, seenAt) != std::string::npos &&
+        inKeyMode(terminal.slave)) {
+      const std::string& keys = session.steps[step++].keys;
+      check(::write(terminal.master, keys.data(), keys.size()) == static_cast<ssize_t>(keys.size()),
+            "type");
+      seenAt = outcome.output.size();
+    }
+  }
+  drain(terminal.master, outcome.output);
+  drain(err[0], outcome.errors);
+  outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  termios last;
+  ::tcgetattr(terminal.slave, &last);
+  outcome.terminalRestored = sameSettings(last, terminal.initial);
+  for (; step < session.steps.size(); ++step) outcome.unsentKeys += session.steps[step].keys;
+  ::close(terminal.master);
+  ::close(terminal.slave);
+  ::close(err[0]);
+  outcome.catalogue = readFile(dir + "/CATALOGUE");
+  outcome.files = listDirectory(dir);
+  removeTree(dir);
+  return outcome;
+}
+
+namespace {
+
 std::string injection(const Fault& fault, int when) {
   std::string inject = "inject=" + fault.syscall;
   if (!fault.error.empty()) inject += ":error=" + fault.error;

@@ -54,6 +54,22 @@ struct Session {
   std::function<void(const std::string& dir)> inspect;  // runs after the end
 };
 
+// One step of a session at a terminal: once `expect` has appeared since
+// the last step and the program reads the keyboard itself (no line
+// discipline of the terminal's), `keys` are typed.
+struct TerminalStep {
+  std::string expect;
+  std::string keys;
+};
+
+// A session with standard input and output on a pseudo-terminal of 100 by
+// 40 with TERM=xterm, as a user at a terminal has them: answers are edited
+// there. Standard error stays a pipe.
+struct TerminalSession {
+  std::vector<TerminalStep> steps;
+  std::optional<std::string> catalogue;  // CATALOGUE at start, if any
+};
+
 struct Outcome {
   std::string output;  // standard output
   std::string echo;    // what the program wrote to the terminal
@@ -68,6 +84,10 @@ struct Outcome {
 };
 
 Outcome runProgram(const Session& session);
+
+// Runs a terminal session; `output` is all the terminal showed (echo and
+// cursor movement included), `unsentKeys` the keys of steps never reached.
+Outcome runAtTerminal(const TerminalSession& session);
 
 // True when the program under test runs under AddressSanitizer, which
 // reserves more address space than any RLIMIT_AS leaves.

@@ -1,0 +1,170 @@
+// Answers edited at a terminal, end to end: standard input and output on
+// a pseudo-terminal, each answer typed once its prompt has arrived, and
+// the CATALOGUE written checked byte for byte.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/catalogue_image.h"
+#include "support/program_session.h"
+
+namespace quillmere::testing {
+namespace {
+
+const char kChooseIt[] = "Choose your selection: ";
+const char kTitle[] = "Enter title (ENTER to quit): ";
+const char kLeft[] = "\x1b[D";
+const char kUp[] = "\x1b[A";
+const char kEnd[] = "\x1b[F";
+
+const StoredBook kDune{"Dune", "Frank Herbert", "Chilton", "SF", 1965, 1, 412};
+
+// Typing a whole book at entry, after its title.
+std::vector<TerminalStep> restOf(const StoredBook& b) {
+  return {{"Enter author name: ", b.author + "\r"},
+          {"Enter bublisher: ", b.publisher + "\r"},
+          {"Enter genre: ", b.genre + "\r"},
+          {"Enter copyright date <year>: ", std::to_string(b.copyright) + "\r"},
+          {"Enter edition: ", std::to_string(b.edition) + "\r"},
+          {"Enter number of pages: ", std::to_string(b.pages) + "\r"}};
+}
+
+// Save, then quit without saving again.
+const std::vector<TerminalStep> kSaveAndQuit = {{kChooseIt, "5\r"},
+                                                {kChooseIt, "6\r"},
+                                                {"Are you sure? (Y/N): ", "y"},
+                                                {"Do you want to save data? (Y/N): ", "n"}};
+
+TerminalSession session(std::vector<std::vector<TerminalStep>> parts,
+                        std::optional<std::string> catalogue = std::nullopt) {
+  TerminalSession s;
+  for (auto& part : parts) s.steps.insert(s.steps.end(), part.begin(), part.end());
+  s.catalogue = std::move(catalogue);
+  return s;
+}
+
+void expectFinished(const Outcome& got) {
+  EXPECT_FALSE(got.timedOut) << got.output;
+  EXPECT_EQ(got.unsentKeys, "") << got.output;
+  EXPECT_EQ(got.status, 0);
+  EXPECT_EQ(got.errors, "");
+  EXPECT_TRUE(got.terminalRestored);
+}
+
+TEST(LineEditing, CursorKeysAndUnknownSequencesLeaveNoEscapeBytes) {
+  // "Dne", two to the left, "u"; Ctrl+Right and rxvt's Shift+Delete, which
+  // the program does not know; End; Enter.
+  const std::string title = std::string("Dne") + kLeft + kLeft + "u\x1b[1;5C\x1b[3$" + kEnd + "\r";
+  Outcome got = runAtTerminal(session({{{kChooseIt, "1\r"}, {kTitle, title}},
+                                       restOf(kDune),
+                                       {{kTitle, "\r"}},
+                                       kSaveAndQuit}));
+  expectFinished(got);
+  EXPECT_EQ(got.catalogue, fileImage({kDune}));
+}
+
+TEST(LineEditing, UpRecallsTheLastAuthorAndBackspaceTakesAWholeCharacter) {
+  StoredBook second = kDune;
+  second.title = "Children \xe6\x9d\xb1";  // 東
+  Outcome got = runAtTerminal(session(
+      {{{kChooseIt, "1\r"}, {kTitle, "Dune\r"}},
+       restOf(kDune),
+       {{kTitle, "Children \xe6\x9d\xb1\xe4\xba\xac\x7f\r"},  // 東京, Backspace
+        {"Enter author name: ", std::string(kUp) + "\r"},
+        {"Enter bublisher: ", std::string(kUp) + "\r"},
+        {"Enter genre: ", "SF\r"},
+        {"Enter copyright date <year>: ", "1965\r"},
+        {"Enter edition: ", "1\r"},
+        {"Enter number of pages: ", "412\r"},
+        {kTitle, "\r"}},
+       kSaveAndQuit}));
+  expectFinished(got);
+  EXPECT_EQ(got.catalogue, fileImage({kDune, second}));
+}
+
+TEST(LineEditing, TabCompletesAnAuthorAtTheSearchPrompt) {
+  const std::string image = fileImage({kDune, {"Emma", "Jane Austen", "John Murray", "Novel"}});
+  Outcome got = runAtTerminal(session({{{kChooseIt, "4\r"},
+                                        {"Choice your selection: ", "2\r"},
+                                        {"Enter author name for search: ", "Fr\t\r"},
+                                        {"Continue search? (Y/N): ", "n"},
+                                        {kChooseIt, "6\r"},
+                                        {"Are you sure? (Y/N): ", "y"},
+                                        {"Do you want to save data? (Y/N): ", "n"}}},
+                                      image));
+  expectFinished(got);
+  EXPECT_NE(got.output.find("Number: 1\r\nTitle: Dune\r\nAuthor: Frank Herbert\r\n"),
+            std::string::npos)
+      << got.output;
+  EXPECT_EQ(got.output.find("Not Found."), std::string::npos);
+  EXPECT_EQ(got.catalogue, image);
+}
+
+// The book to edit has numbers too long to type back at edit's nine
+// characters, and a title with a blank at its end.
+const StoredBook kOdd{"Dune ", "Frank Herbert", "Chilton", "SF", 4294967295u, 3000000000u, 7};
+
+std::vector<TerminalStep> editing(const std::string& publisherKeys) {
+  return {{kChooseIt, "2\r"},
+          {"Enter number to edit: ", "1\r"},
+          {"Enter title: ", "\r"},
+          {"Enter author name: ", "\r"},
+          {"Enter bublisher: ", publisherKeys},
+          {"Enter genre: ", "\r"},
+          {"Enter copyright date <year>: ", "\r"},
+          {"Enter edition: ", "\r"},
+          {"Enter number of pages: ", "\r"}};
+}
+
+TEST(LineEditing, EditWithEnterEverywhereKeepsTheBookByteForByte) {
+  const std::string image = fileImage({kOdd});
+  Outcome got = runAtTerminal(session({editing("\r"), kSaveAndQuit}, image));
+  expectFinished(got);
+  EXPECT_EQ(got.catalogue, image);
+}
+
+TEST(LineEditing, EditChangesOnlyTheFieldRetyped) {
+  StoredBook changed = kOdd;
+  changed.publisher = "Gollancz";
+  Outcome got = runAtTerminal(
+      session({editing(std::string(kEnd) + "\x15Gollancz\r"), kSaveAndQuit}, fileImage({kOdd})));
+  expectFinished(got);
+  EXPECT_EQ(got.catalogue, fileImage({changed}));
+}
+
+TEST(LineEditing, CtrlCDropsTheLineAndAsksAgain) {
+  Outcome got = runAtTerminal(session({{{kChooseIt, "1\r"}, {kTitle, "abc\x03"}, {kTitle, "Dune\r"}},
+                                       restOf(kDune),
+                                       {{kTitle, "\r"}},
+                                       kSaveAndQuit}));
+  expectFinished(got);
+  // The line ends with ^C (where the cursor may have moved to), and the
+  // same prompt comes on the next line.
+  EXPECT_NE(got.output.find(std::string("^C\r\n") + kTitle), std::string::npos);
+  EXPECT_EQ(got.catalogue, fileImage({kDune}));
+}
+
+TEST(LineEditing, AnOverLongTitleComesBackToBeShortened) {
+  StoredBook longest = kDune;
+  longest.title = std::string(199, 'x');
+  Outcome got = runAtTerminal(session({{{kChooseIt, "1\r"},
+                                        {kTitle, std::string(200, 'x') + "\r"},
+                                        {kTitle, "\x7f\r"}},  // Backspace, Enter
+                                       restOf(kDune),
+                                       {{kTitle, "\r"}},
+                                       kSaveAndQuit}));
+  expectFinished(got);
+  EXPECT_NE(got.output.find("Too long: at most 199 bytes; this answer has 200.\r\n"),
+            std::string::npos);
+  EXPECT_EQ(got.catalogue, fileImage({longest}));
+}
+
+TEST(LineEditing, CtrlDOnAnEmptyLineIsAnEmptyAnswer) {
+  Outcome got = runAtTerminal(session({{{kChooseIt, "1\r"}, {kTitle, "\x04"}}, kSaveAndQuit}));
+  expectFinished(got);
+  EXPECT_EQ(got.catalogue, fileImage({}));
+}
+
+}  // namespace
+}  // namespace quillmere::testing
