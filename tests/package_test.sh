@@ -19,5 +19,7 @@ test "$(dpkg-deb -f "$deb" Package)" = quillmere
 dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/quillmere/copyright | grep -q '^MIT License$' ||
   { echo "the copyright file does not give the MIT licence"; exit 1; }
 depends=$(dpkg-deb -f "$deb" Depends)
-grep -q 'libcsv3' <<< "$depends" || { echo "Depends lacks libcsv3: $depends"; exit 1; }
+for library in libcsv3 libedit2; do
+  grep -q "$library" <<< "$depends" || { echo "Depends lacks $library: $depends"; exit 1; }
+done
 echo "$(basename "$deb"): Depends: $depends"

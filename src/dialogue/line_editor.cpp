@@ -60,9 +60,10 @@ struct State {
   std::string lastTab;  // the line at the last Tab that added nothing
 };
 
+// Never destroyed: the terminal is in use until the very end.
 State& state() {
-  static State editor;
-  return editor;
+  static State* editor = new State;
+  return *editor;
 }
 
 void queue(const char* sequence) {
