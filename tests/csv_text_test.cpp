@@ -48,20 +48,38 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"QuotedCommasAndDoubledQuotes",
                   "\"a,b\",\"say \"\"hi\"\"\"\n",
                   {{1, {"a,b", "say \"hi\""}}}},
-        ParseCase{"BlanksBelongToTheField", " a ,\tb\t\n", {{1, {" a ", "\tb\t"}}}},
+        ParseCase{"BlanksAroundAnUnquotedFieldAreNotPartOfIt", " a b ,\tc\t\n", {{1, {"a b", "c"}}}},
+        ParseCase{"BlanksInsideQuotesAre", "\" a \",\"\tb\t\"\n", {{1, {" a ", "\tb\t"}}}},
+        ParseCase{"BlanksAfterAClosingQuoteAreNot", "\"Dune\" ,x\n", {{1, {"Dune", "x"}}}},
         ParseCase{"EmptyLinesAreSkipped", "a\n\n\r\n\nb\n", {{1, {"a"}}, {5, {"b"}}}},
         ParseCase{"EmptyFields", "a,,\n,\n", {{1, {"a", "", ""}}, {2, {"", ""}}}},
         ParseCase{"ANulByteIsKept", std::string("a\0b,c\n", 6), {{1, {std::string("a\0b", 3), "c"}}}},
-        ParseCase{"AQuoteInsideAnUnquotedFieldStopsTheReading",
-                  "ok\nab\"c\nlater\n",
-                  {{1, {"ok"}}},
-                  2},
-        ParseCase{"TextAfterAClosingQuoteStopsTheReading", "a\n\n\"x\"y\n", {{1, {"a"}}}, 3},
+        ParseCase{"AQuoteInsideAnUnquotedFieldIsData",
+                  "=\"0441013597\",ab\"c\nlater\n",
+                  {{1, {"=\"0441013597\"", "ab\"c"}}, {2, {"later"}}}},
+        ParseCase{"TextAfterAClosingQuoteLeavesTheFieldOpen", "a\n\n\"x\"y\n", {{1, {"a"}}}, 3},
         ParseCase{"AnOpenQuoteAtTheEndIsReportedAtItsRow",
                   "a\n\"open\nmore\n",
                   {{1, {"a"}}},
                   2}),
     [](const auto& info) { return info.param.name; });
+
+TEST(ParseOtherDelimiters, SemicolonsAndTabs) {
+  CsvText semicolons = parseCsv("a;\"b;c\";d,e\n", ';');
+  ASSERT_EQ(semicolons.rows.size(), 1u);
+  EXPECT_EQ(semicolons.rows[0].fields, (Fields{"a", "b;c", "d,e"}));
+  // At a tab, a tab is no blank to drop.
+  CsvText tabs = parseCsv("a b\t c \t\t\"x\ty\"\n", '\t');
+  ASSERT_EQ(tabs.rows.size(), 1u);
+  EXPECT_EQ(tabs.rows[0].fields, (Fields{"a b", "c", "", "x\ty"}));
+}
+
+TEST(SniffDelimiter, TheMostFrequentOutsideQuotes) {
+  EXPECT_EQ(sniffDelimiter("Title,Author,Pages"), ',');
+  EXPECT_EQ(sniffDelimiter("Title;Author;\"A, B, C, D\""), ';');
+  EXPECT_EQ(sniffDelimiter("Title\tPrimary Author\tPublication"), '\t');
+  EXPECT_EQ(sniffDelimiter("Title"), ',');
+}
 
 struct FieldCase {
   std::string name;
@@ -121,9 +139,11 @@ TEST_P(GoodreadsTest, TakesGenreYearAndPages) {
   std::vector<CsvProblem> problems;
   BookColumns columns(kGoodreadsHeader, problems);
   ASSERT_TRUE(problems.empty());
+  EXPECT_EQ(columns.formatName(), "Goodreads");
   Book book;
-  columns.read(c.row, book, problems);
-  ASSERT_TRUE(problems.empty()) << problems.front().what;
+  RowReading reading = columns.read(c.row, book, false);
+  ASSERT_TRUE(reading.problems.empty()) << reading.problems.front().what;
+  EXPECT_TRUE(reading.warnings.empty()) << reading.warnings.front().what;
   EXPECT_STREQ(book.title, "T");
   EXPECT_STREQ(book.author, "A");
   EXPECT_STREQ(book.publisher, "P");
@@ -144,43 +164,84 @@ INSTANTIATE_TEST_SUITE_P(
         GoodreadsCase{"NoShelves", goodreadsRow("7", "1999", "", ""), "", 1999, 7},
         GoodreadsCase{"OriginalYearWhenYearIsEmpty", goodreadsRow("", "", "1813", "read"), "", 1813, 0},
         GoodreadsCase{"YearWinsOverOriginalYear", goodreadsRow("", " 2003 ", "1813", ""), "", 2003, 0},
-        GoodreadsCase{"LargestNumber", goodreadsRow("4294967295", "0", "", ""), "", 0, 4294967295u}),
+        GoodreadsCase{"LargestNumber", goodreadsRow("4294967295", "0", "", ""), "", 0, 4294967295u},
+        // Years and pages as services write them.
+        GoodreadsCase{"YearWithAPoint", goodreadsRow("128.0", "2005.0", "", ""), "", 2005, 128},
+        GoodreadsCase{"IsoDate", goodreadsRow("128 ", "2005-03-01", "", ""), "", 2005, 128},
+        GoodreadsCase{"SlashedDate", goodreadsRow("", "2005/03/01", "", ""), "", 2005, 0},
+        GoodreadsCase{"DayFirstDate", goodreadsRow("", "01/03/2005", "", ""), "", 2005, 0},
+        GoodreadsCase{"MonthAndYear", goodreadsRow("", "Mar 2005", "", ""), "", 2005, 0},
+        GoodreadsCase{"YearInBrackets", goodreadsRow("", "(1998)", "", ""), "", 1998, 0},
+        GoodreadsCase{"ShortYear", goodreadsRow("", "350", "", ""), "", 350, 0},
+        GoodreadsCase{"CirceYear", goodreadsRow("", "c. 1600", "", ""), "", 1600, 0},
+        GoodreadsCase{"CalibresUnknownDate", goodreadsRow("", "0101-01-01T00:00:00+00:00", "", ""),
+                      "", 0, 0}),
     [](const auto& info) { return info.param.name; });
 
-struct RefusedCase {
+struct TroubleCase {
   std::string name;
   CsvRow row;
-  std::string problem;
+  std::string problem;  // what keeps the row out, or
+  std::string warning;  // what is read as 0
 };
 
-class RefusedRowTest : public ::testing::TestWithParam<RefusedCase> {};
+class RowTroubleTest : public ::testing::TestWithParam<TroubleCase> {};
 
-TEST_P(RefusedRowTest, NamesTheProblem) {
+TEST_P(RowTroubleTest, NamesTheTrouble) {
+  const TroubleCase& c = GetParam();
   std::vector<CsvProblem> problems;
   BookColumns columns(kGoodreadsHeader, problems);
   Book book;
-  columns.read(GetParam().row, book, problems);
-  ASSERT_EQ(problems.size(), 1u);
-  EXPECT_EQ(problems[0].line, 2);
-  EXPECT_EQ(problems[0].what, GetParam().problem);
+  RowReading reading = columns.read(c.row, book, false);
+  std::vector<CsvProblem>& found = c.problem.empty() ? reading.warnings : reading.problems;
+  EXPECT_EQ(reading.problems.size(), c.problem.empty() ? 0u : 1u);
+  EXPECT_EQ(reading.warnings.size(), c.warning.empty() ? 0u : 1u);
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].line, 2);
+  EXPECT_EQ(found[0].what, c.problem.empty() ? c.warning : c.problem);
+  if (c.problem.empty()) {
+    EXPECT_EQ(book.copyright + book.pages, 0u);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Csv, RefusedRowTest,
+    Csv, RowTroubleTest,
     ::testing::Values(
-        RefusedCase{"NegativePages", goodreadsRow("-1", "", "", ""),
-                    "Number of Pages \"-1\" is not a whole number from 0 to 4294967295"},
-        RefusedCase{"PagesTooLarge", goodreadsRow("4294967296", "", "", ""),
-                    "Number of Pages \"4294967296\" is not a whole number from 0 to 4294967295"},
-        RefusedCase{"FractionalYear", goodreadsRow("", "19.5", "", ""),
-                    "Year Published \"19.5\" is not a whole number from 0 to 4294967295"},
-        RefusedCase{"BadOriginalYearNamesItsColumn", goodreadsRow("", "", "c. 1600", ""),
-                    "Original Publication Year \"c. 1600\" is not a whole number from 0 to "
-                    "4294967295"},
-        RefusedCase{"LongShelf", goodreadsRow("", "", "", "read," + std::string(120, 's')),
+        TroubleCase{"NegativePages", goodreadsRow("-1", "", "", ""), "",
+                    "Number of Pages \"-1\" is no page count; 0 is taken"},
+        TroubleCase{"PagesTooLarge", goodreadsRow("4294967296", "", "", ""), "",
+                    "Number of Pages \"4294967296\" is no page count; 0 is taken"},
+        TroubleCase{"FractionalPages", goodreadsRow("128.5", "", "", ""), "",
+                    "Number of Pages \"128.5\" is no page count; 0 is taken"},
+        TroubleCase{"FractionalYear", goodreadsRow("", "19.5", "", ""), "",
+                    "Year Published \"19.5\" holds no year; 0 is taken"},
+        TroubleCase{"YearBelowZero", goodreadsRow("", "-50", "", ""), "",
+                    "Year Published \"-50\" holds no year; 0 is taken"},
+        TroubleCase{"BadOriginalYearNamesItsColumn", goodreadsRow("", "", "c. MDC", ""), "",
+                    "Original Publication Year \"c. MDC\" holds no year; 0 is taken"},
+        TroubleCase{"LongShelf", goodreadsRow("", "", "", "read," + std::string(120, 's')),
                     "the first genre shelf in Bookshelves is 120 bytes; it may be at most 119"},
-        RefusedCase{"TooFewFields", CsvRow{2, {"1", "T"}}, "2 fields where the header has 11"}),
+        TroubleCase{"TooFewFields", CsvRow{2, {"1", "T"}}, "2 fields where the header has 11"}),
     [](const auto& info) { return info.param.name; });
+
+TEST(CutTexts, AtACharacterBoundaryAndSaid) {
+  const CsvRow header{1, {"Title", "Author", "Publisher", "Genre", "Copyright", "Edition", "Pages"}};
+  std::vector<CsvProblem> problems;
+  BookColumns columns(header, problems);
+  ASSERT_TRUE(columns.usable());
+  // 100 two-byte characters: the 199th byte would begin the 100th.
+  std::string title;
+  for (int i = 0; i < 100; ++i) title += "\xd0\x96";  // Ж
+  Book book;
+  RowReading refused = columns.read({2, {title, "A", "P", "G", "1", "2", "3"}}, book, false);
+  ASSERT_EQ(refused.problems.size(), 1u);
+  EXPECT_TRUE(refused.tooLong);
+  RowReading cut = columns.read({2, {title, "A", "P", "G", "1", "2", "3"}}, book, true);
+  EXPECT_TRUE(cut.problems.empty());
+  ASSERT_EQ(cut.cuts.size(), 1u);
+  EXPECT_EQ(cut.cuts[0].what, "Title cut from 200 to 198 bytes");
+  EXPECT_EQ(std::string(book.title), title.substr(0, 198));
+}
 
 }  // namespace
 }  // namespace quillmere::csv

@@ -202,45 +202,53 @@ TEST_P(ImportRefusalTest, ListsEveryProblemAndLeavesTheCatalogueAlone) {
 
 const std::string kRow = "T,A,P,G,1,2,3\n";
 
+// What import says when rows are refused and an option would help.
+std::string skipBadHint(int refused, bool cut = false) {
+  return std::string("in.csv: nothing was imported") +
+         (cut ? "; --cut would shorten the texts too long for their fields" : "") +
+         "; --skip-bad would import the good rows and write the rows refused (" +
+         std::to_string(refused) + ") to in-rejects.csv\n";
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Import, ImportRefusalTest,
     ::testing::Values(
         ImportRefusal{"TitleTooLong", kImportHeader + kRow + std::string(200, 't') + ",A,P,G,1,2,3\n",
-                      "in.csv:3: Title is 200 bytes; it may be at most 199\n"},
+                      "in.csv:3: Title is 200 bytes; it may be at most 199\n" + skipBadHint(1, true)},
         ImportRefusal{"AuthorTooLong", kImportHeader + "T," + std::string(150, 'a') + ",P,G,1,2,3\n",
-                      "in.csv:2: Author is 150 bytes; it may be at most 149\n"},
+                      "in.csv:2: Author is 150 bytes; it may be at most 149\n" + skipBadHint(1, true)},
         ImportRefusal{"PublisherAndGenreTooLong",
                       kImportHeader + "T,A," + std::string(120, 'p') + "," + std::string(121, 'g') +
                           ",1,2,3\n",
                       "in.csv:2: Publisher is 120 bytes; it may be at most 119\n"
-                      "in.csv:2: Genre is 121 bytes; it may be at most 119\n"},
+                      "in.csv:2: Genre is 121 bytes; it may be at most 119\n" +
+                          skipBadHint(1, true)},
         ImportRefusal{"NumbersThatAreNotWhole",
                       kImportHeader + "T,A,P,G,1965a,-2,4294967296\n",
                       "in.csv:2: Copyright \"1965a\" is not a whole number from 0 to 4294967295\n"
                       "in.csv:2: Edition \"-2\" is not a whole number from 0 to 4294967295\n"
-                      "in.csv:2: Pages \"4294967296\" is not a whole number from 0 to 4294967295\n"},
+                      "in.csv:2: Pages \"4294967296\" is not a whole number from 0 to 4294967295\n" +
+                          skipBadHint(1)},
         ImportRefusal{"WrongNumberOfFields", kImportHeader + kRow + "T,A,P,G,1,2,3,4\nT,A\n",
                       "in.csv:3: 8 fields where the header has 7\n"
-                      "in.csv:4: 2 fields where the header has 7\n"},
-        ImportRefusal{"ALineEndInAText", kImportHeader + "\"Two\nLines\",A,P,G,1,2,3\n" + kRow,
-                      "in.csv:2: Title holds a line end, which the program cannot take\n"},
+                      "in.csv:4: 2 fields where the header has 7\n" + skipBadHint(2)},
         ImportRefusal{"EveryProblemInOnePassByLine",
                       kImportHeader + "\"multi\r\nline\",A,P,G,x,2,3\n" + kRow + "T,A,P,G,1,2\n" +
                           kRow + "T,A,P,G,1,2,y\n",
-                      "in.csv:2: Title holds a line end, which the program cannot take\n"
                       "in.csv:2: Copyright \"x\" is not a whole number from 0 to 4294967295\n"
                       "in.csv:5: 6 fields where the header has 7\n"
-                      "in.csv:7: Pages \"y\" is not a whole number from 0 to 4294967295\n"},
-        ImportRefusal{"PastTheLimitOfTheCatalogue", kImportHeader + kRow + kRow + "T,A,P,G,1,2,z\n",
+                      "in.csv:7: Pages \"y\" is not a whole number from 0 to 4294967295\n" +
+                          skipBadHint(3)},
+        ImportRefusal{"PastTheLimitOfTheCatalogue",
+                      kImportHeader + "T1,A,P,G,1,2,3\nT2,A,P,G,1,2,3\nT3,A,P,G,1,2,z\n",
                       "in.csv:3: this book would be number 1001, past the catalogue's limit of "
                       "1000 books; reading stopped here\n",
                       fileImage(manyBooks(999))},
-        ImportRefusal{"MalformedCsvAfterAnotherProblem",
-                      kImportHeader + "T,A,P,G,q,2,3\n" + kRow + "T,A\"B,P,G,1,2,3\n" + kRow,
+        ImportRefusal{"AQuoteLeftOpenAfterAnotherProblem",
+                      kImportHeader + "T,A,P,G,q,2,3\n" + kRow + "\"T,A,P,G,1,2,3\n" + kRow,
                       "in.csv:2: Copyright \"q\" is not a whole number from 0 to 4294967295\n"
-                      "in.csv:4: malformed CSV: a quote out of place, or a quoted field left open\n"},
-        ImportRefusal{"AQuoteLeftOpen", kImportHeader + kRow + "\"T,A,P,G,1,2,3\n",
-                      "in.csv:3: malformed CSV: a quote out of place, or a quoted field left open\n"},
+                      "in.csv:4: malformed CSV: a quoted field is left open at the end of the "
+                      "file\n"},
         ImportRefusal{"AMissingColumn", "Title,Author,Publisher,Genre,Copyright,Edition\n" + kRow,
                       "in.csv:1: the header has no Pages column\n"},
         ImportRefusal{"ATwiceNamedColumn", "Title,Author,Publisher,Genre,Copyright,Edition,Pages,Title\n",
@@ -250,7 +258,7 @@ INSTANTIATE_TEST_SUITE_P(
                       "export)\n"},
         ImportRefusal{"AnEmptyFile", "", "in.csv:1: no header row\n"},
         ImportRefusal{"ANulByte", kImportHeader + std::string("T\0x,A,P,G,1,2,3\n", 15),
-                      "in.csv:2: Title holds a NUL byte\n"}),
+                      "in.csv:2: Title holds a NUL byte\n" + skipBadHint(1)}),
     [](const auto& info) { return info.param.name; });
 
 // A CATALOGUE that exists but may not be read must not be taken for a
@@ -363,7 +371,7 @@ TEST_F(CsvToolTest, CheckReadsTheFileItIsGiven) {
 
 const std::string kUsage =
     "Usage: quillmere-csv export [CSVFILE]\n"
-    "       quillmere-csv import CSVFILE\n"
+    "       quillmere-csv import [--cut] [--skip-bad] [--keep-duplicates] [--dry-run] CSVFILE\n"
     "       quillmere-csv check [FILE]\n"
     "       quillmere-csv [COMMAND] --help\n";
 
@@ -397,7 +405,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         CommandLineCase{"Help", {"--help"}, 0, kUsage + "\nMoves books between"},
         CommandLineCase{"ExportHelp", {"export", "--help"}, 0, "Usage: quillmere-csv export [CSVFILE]\n\n"},
-        CommandLineCase{"ImportHelp", {"import", "x.csv", "--help"}, 0, "Usage: quillmere-csv import CSVFILE\n\n"},
+        CommandLineCase{"ImportHelp", {"import", "x.csv", "--help"}, 0, "Usage: quillmere-csv import [OPTIONS] CSVFILE\n\n"},
         CommandLineCase{"CheckHelp", {"check", "-h"}, 0, "Usage: quillmere-csv check [FILE]\n\n"},
         CommandLineCase{"NoCommand", {}, 2, "", "no command given"},
         CommandLineCase{"UnknownCommand", {"convert"}, 2, "", "unknown command convert"},

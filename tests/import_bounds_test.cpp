@@ -72,8 +72,10 @@ class ImportBoundsTest : public ::testing::Test {
   void TearDown() override { removeTree(dir_); }
 
   // Imports `csvName` under the address-space limit, where one can apply.
-  ToolOutcome import(const std::string& csvName) {
-    const std::vector<std::string> args{"import", csvName};
+  ToolOutcome import(const std::string& csvName, std::vector<std::string> options = {}) {
+    std::vector<std::string> args{"import"};
+    args.insert(args.end(), options.begin(), options.end());
+    args.push_back(csvName);
     if (programIsSanitized()) return runCsvTool(dir_, args);
     return runCsvToolLimited(dir_, args, kAddressSpace);
   }
@@ -92,11 +94,11 @@ class ImportBoundsTest : public ::testing::Test {
 
   // Runs the import on a FIFO fed by `start` and `piece` repeated.
   ToolOutcome importStream(const std::string& start, const std::string& piece, long times,
-                           long* fed = nullptr) {
+                           long* fed = nullptr, std::vector<std::string> options = {}) {
     const std::string fifo = dir_ + "/in.csv";
     EXPECT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
     auto writer = std::async(std::launch::async, feedFifo, fifo, start, piece, times);
-    ToolOutcome got = import("in.csv");
+    ToolOutcome got = import("in.csv", std::move(options));
     const long pieces = writer.get();
     if (fed) *fed = pieces;
     return got;
@@ -109,9 +111,10 @@ const std::string kTooManyBooks =
     "in.csv:1002: this book would be number 1001, past the catalogue's limit of 1000 books; "
     "reading stopped here\n";
 
+// The same row ten million times, each taken as a book of its own.
 TEST_F(ImportBoundsTest, TenMillionRowsStopAtTheFirstBookPastTheLimit) {
   long fed = 0;
-  ToolOutcome got = importStream(kHeader, kRow, 10'000'000, &fed);
+  ToolOutcome got = importStream(kHeader, kRow, 10'000'000, &fed, {"--keep-duplicates"});
   expectRefused(got, kTooManyBooks);
   EXPECT_LT(fed, 10'000'000) << "the whole file was read";
 }
@@ -153,7 +156,10 @@ TEST_F(ImportBoundsTest, AThousandProblemsShowTheFirstHundredAndACount) {
     }
   }
   writeFile(dir_ + "/in.csv", csv + kRow);
-  expectRefused(import("in.csv"), expected + "in.csv: \u2026 and 901 more problems\n");
+  expectRefused(import("in.csv"), expected + "in.csv: \u2026 and 901 more problems\n" +
+                                      "in.csv: nothing was imported; --skip-bad would import the "
+                                      "good rows and write the rows refused (1001) to "
+                                      "in-rejects.csv\n");
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ cmake -S "$source" -B "$build" \
   { cat "$build/configure.log"; echo "the configure failed"; exit 1; }
 for notice in \
     "quillmere: line editing at a terminal skipped: install libedit-dev to build it" \
-    "quillmere: quillmere-csv skipped: install libcsv-dev to build it" \
+    "quillmere: quillmere-csv skipped: install libcsv-dev and libutf8proc-dev to build it" \
     "quillmere: the libFuzzer target skipped: install clang and libclang-rt-14-dev to build it" \
     "quillmere: the benchmarks skipped: install libbenchmark-dev to build it" \
     "quillmere: the tests skipped: install libgtest-dev and libgmock-dev to build it"; do

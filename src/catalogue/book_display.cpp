@@ -7,7 +7,7 @@
 
 #include "catalogue/book.h"
 #include "catalogue/catalogue.h"
-#include "dialogue/caret_notation.h"
+#include "catalogue/caret_notation.h"
 #include "dialogue/output.h"
 
 namespace quillmere {

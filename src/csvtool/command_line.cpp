@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <new>
 #include <string>
 #include <string_view>
@@ -17,7 +18,7 @@ namespace {
 
 constexpr std::string_view kUsage =
     "Usage: quillmere-csv export [CSVFILE]\n"
-    "       quillmere-csv import CSVFILE\n"
+    "       quillmere-csv import [--cut] [--skip-bad] [--keep-duplicates] [--dry-run] CSVFILE\n"
     "       quillmere-csv check [FILE]\n"
     "       quillmere-csv [COMMAND] --help\n";
 
@@ -32,18 +33,34 @@ constexpr std::string_view kAbout =
     "\n"
     "Exit status: 0 on success, 1 when the command fails, 2 on a usage error.\n";
 
+using Options = std::vector<std::string_view>;
+
 struct Command {
   const char* name;
   bool needsFile;  // the file argument is required, not optional
-  int (*run)(const char* file);
+  int (*run)(const char* file, const Options& options);
   const char* help;
+  Options allowed = {};  // the options it takes
 };
 
-int runExport(const char* file) { return exportCatalogue(file); }
-int runImport(const char* file) { return importCsv(file); }
-int runCheck(const char* file) { return checkCatalogueFile(file != nullptr ? file : kCatalogueFile); }
+bool given(const Options& options, std::string_view option) {
+  return std::find(options.begin(), options.end(), option) != options.end();
+}
 
-constexpr Command kCommands[] = {
+int runExport(const char* file, const Options&) { return exportCatalogue(file); }
+int runImport(const char* file, const Options& options) {
+  ImportOptions import;
+  import.cut = given(options, "--cut");
+  import.skipBad = given(options, "--skip-bad");
+  import.keepDuplicates = given(options, "--keep-duplicates");
+  import.dryRun = given(options, "--dry-run");
+  return importCsv(file, import);
+}
+int runCheck(const char* file, const Options&) {
+  return checkCatalogueFile(file != nullptr ? file : kCatalogueFile);
+}
+
+const Command kCommands[] = {
     {"export", false, runExport,
      "Usage: quillmere-csv export [CSVFILE]\n"
      "\n"
@@ -52,15 +69,28 @@ constexpr Command kCommands[] = {
      "then one row a book in catalogue order. Texts are written byte for byte,\n"
      "in quotes where needed.\n"},
     {"import", true, runImport,
-     "Usage: quillmere-csv import CSVFILE\n"
+     "Usage: quillmere-csv import [OPTIONS] CSVFILE\n"
      "\n"
      "Adds the books of CSVFILE after the books in CATALOGUE (creating it when\n"
-     "missing), so that existing book numbers never change. CSVFILE is either\n"
-     "an export of this tool (its Number column is ignored) or a Goodreads\n"
-     "library export; columns are found by their header names.\n"
+     "missing), so that existing book numbers never change. CSVFILE is an\n"
+     "export of this tool (its Number column is ignored), or one of Goodreads,\n"
+     "StoryGraph, LibraryThing (CSV or tab-separated), Libib, calibre,\n"
+     "BookWyrm or Open Library; its format is known by its header's names, its\n"
+     "delimiter (comma, semicolon, tab) by the header, and UTF-16 is read too.\n"
+     "A book already in the catalogue (the same title, author, publisher and\n"
+     "year, case and accents aside) is skipped. The previous CATALOGUE is kept\n"
+     "as CATALOGUE~.\n"
      "\n"
-     "Nothing is saved unless every row is acceptable; otherwise each problem\n"
-     "is reported as CSVFILE:LINE: what is wrong, and the exit status is 1.\n"},
+     "Nothing is saved unless every row can be taken; otherwise each problem\n"
+     "is reported as CSVFILE:LINE: what is wrong, and the exit status is 1.\n"
+     "\n"
+     "  --cut              shorten a text too long for its field, at a character\n"
+     "  --skip-bad         take the good rows, and write the others, with a\n"
+     "                     Problem column, to CSVFILE-rejects (to fix and import)\n"
+     "  --keep-duplicates  take books already in the catalogue again\n"
+     "  --dry-run          show what would be added, skipped, cut and refused,\n"
+     "                     and write nothing\n",
+     {"--cut", "--skip-bad", "--keep-duplicates", "--dry-run"}},
     {"check", false, runCheck,
      "Usage: quillmere-csv check [FILE]\n"
      "\n"
@@ -88,11 +118,14 @@ bool isHelp(std::string_view arg) { return arg == "--help" || arg == "-h"; }
 
 int runCommand(const Command& command, const std::vector<std::string_view>& args) {
   std::vector<const char*> files;
+  Options options;
   bool optionsEnded = false;
   for (std::string_view arg : args) {
     if (!optionsEnded && isHelp(arg)) return help(command.help);
     if (!optionsEnded && arg == "--") {
       optionsEnded = true;
+    } else if (!optionsEnded && given(command.allowed, arg)) {
+      options.push_back(arg);
     } else if (!optionsEnded && arg.size() > 1 && arg.front() == '-') {
       return usageError("unknown option " + std::string(arg));
     } else {
@@ -103,7 +136,7 @@ int runCommand(const Command& command, const std::vector<std::string_view>& args
   if (files.empty() && command.needsFile) {
     return usageError(std::string(command.name) + " needs a CSV file");
   }
-  return command.run(files.empty() ? nullptr : files.front());
+  return command.run(files.empty() ? nullptr : files.front(), options);
 }
 
 }  // namespace

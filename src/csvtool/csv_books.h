@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "catalogue/book.h"
@@ -16,44 +17,57 @@ constexpr const char kExportHeader[] = "Number,Title,Author,Publisher,Genre,Copy
 // Appends the book's row as an export shows it, numbered `number`.
 void appendBookRow(std::string& out, std::int32_t number, const Book& book);
 
-// Index of each column a CSV's books are read from, -1 when its header
-// lacks it.
-struct ColumnPlaces {
-  int title = -1;
-  int author = -1;
-  int publisher = -1;
-  int genre = -1;
-  int copyright = -1;
-  int edition = -1;
-  int pages = -1;
-  int originalYear = -1;  // Goodreads: taken when Year Published is empty
-  int shelves = -1;       // Goodreads: the genre comes from here
+// What one row gave, besides its book.
+struct RowReading {
+  std::vector<CsvProblem> problems;  // what keeps the row out
+  std::vector<CsvProblem> warnings;  // values that could not be read and are 0
+  std::vector<CsvProblem> cuts;      // texts shortened to their fields
+  bool tooLong = false;              // a problem is a text too long, which cutting mends
 };
 
-// Where a CSV's book fields are, found by the names in its header. Our own
-// export names Title ... Pages (Number is ignored); a Goodreads library
-// export is known by its Number of Pages, Year Published or Bookshelves
-// column.
+// Where a CSV's book fields are, found by the names in its header, and
+// the format they tell: this program's own export, or one of the services
+// that people bring their books from (kFormats). Names are matched
+// without regard to case, blanks around them or single quotes.
 class BookColumns {
  public:
+  struct Format;  // a format's columns and how they are read
+
   // Reads the header; what is wrong with it goes to `problems`.
   BookColumns(const CsvRow& header, std::vector<CsvProblem>& problems);
 
-  // False when the header lacks a column that rows are read from.
-  bool usable() const { return usable_; }
+  // False when the header names no known format, or lacks a column that
+  // its format needs.
+  bool usable() const { return format_ != nullptr && usable_; }
+  // The format's name ("Goodreads"), or nothing when none was recognised.
+  std::string_view formatName() const;
 
-  // Fills `book` from a row of the same CSV (of a usable header), or adds to `problems` what
-  // keeps the row out: a wrong number of fields, a text too long for its
-  // field or holding a line end or NUL, a number that is not an integer
-  // from 0 to 4294967295 (empty is 0).
-  void read(const CsvRow& row, Book& book, std::vector<CsvProblem>& problems) const;
+  // Fills `book` from a row of the same CSV (of a usable header). A text
+  // too long for its field is a problem, or with `cut` is shortened at a
+  // character boundary; a text holding a NUL, a row with another number
+  // of fields than the header, and, in this program's own export, a number
+  // that is not an integer from 0 to 4294967295 (empty is 0) are problems.
+  // Years and page counts from other services are read as they write them
+  // (2005, 2005.0, 2005-03-01, Mar 2005, (1998); 128, 128.0); one that
+  // cannot be read, or a year below 0, is 0 with a warning.
+  RowReading read(const CsvRow& row, Book& book, bool cut) const;
+
+  // The header's names, as read.
+  const std::vector<std::string>& names() const { return names_; }
 
  private:
-  bool goodreads_ = false;
+  const Format* format_ = nullptr;
   bool usable_ = true;
-  ColumnPlaces at_;
   std::vector<std::string> names_;
+  std::vector<std::string> folded_;  // names_ as matched
 };
+
+// What an unknown header looks like and what is known, for the user to
+// see why nothing fits: the header as read (its first 200 bytes, control
+// characters shown), the delimiter and encoding taken, and each known
+// format with the columns it needs.
+std::string unknownHeaderReport(const BookColumns& columns, char delimiter,
+                                std::string_view encoding);
 
 }  // namespace quillmere::csv
 

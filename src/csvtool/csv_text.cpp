@@ -8,23 +8,29 @@ namespace quillmere::csv {
 
 namespace {
 
-int noBlanks(unsigned char) { return 0; }
+// Blanks around a field are padding, but a tab is data where it is the
+// delimiter.
+int blankOrTab(unsigned char c) { return c == ' ' || c == '\t'; }
+int blank(unsigned char c) { return c == ' '; }
+
+// libcsv's state inside a field begun; with `quoted`, a quoted field whose
+// closing quote has not come.
+constexpr int kFieldBegun = 2;
 
 std::string whatStopped(struct csv_parser& parser) {
-  if (csv_error(&parser) == CSV_EPARSE) {
-    return "malformed CSV: a quote out of place, or a quoted field left open";
-  }
   return std::string("cannot read the CSV: ") + csv_strerror(csv_error(&parser));
 }
 
 }  // namespace
 
-CsvReader::CsvReader(RowHandler onRow) : handler_(std::move(onRow)), parser_(new csv_parser) {
-  if (csv_init(parser_, CSV_STRICT | CSV_STRICT_FINI) != 0) {
+CsvReader::CsvReader(RowHandler onRow, char delimiter)
+    : handler_(std::move(onRow)), parser_(new csv_parser) {
+  if (csv_init(parser_, 0) != 0) {
     delete parser_;
     throw std::bad_alloc();
   }
-  csv_set_space_func(parser_, noBlanks);  // blanks belong to the field
+  csv_set_delim(parser_, static_cast<unsigned char>(delimiter));
+  csv_set_space_func(parser_, delimiter == '\t' ? blank : blankOrTab);
 }
 
 CsvReader::~CsvReader() {
@@ -61,6 +67,10 @@ bool CsvReader::feed(std::string_view bytes) {
 
 void CsvReader::finish() {
   if (stopped_) return;
+  if (parser_->quoted && parser_->pstate == kFieldBegun) {
+    stopAt(row_.line, "malformed CSV: a quoted field is left open at the end of the file");
+    return;
+  }
   if (csv_fini(parser_, onField, onRow, this) != 0) stopAt(row_.line, whatStopped(*parser_));
   stopped_ = true;
 }
@@ -85,22 +95,40 @@ void CsvReader::onRow(int, void* self) {
   reader->atRowStart_ = true;
 }
 
-CsvText parseCsv(std::string_view text) {
+char sniffDelimiter(std::string_view headerLine) {
+  int commas = 0, semicolons = 0, tabs = 0;
+  bool quoted = false;
+  for (char c : headerLine) {
+    if (c == '"') quoted = !quoted;
+    if (quoted) continue;
+    commas += c == ',';
+    semicolons += c == ';';
+    tabs += c == '\t';
+  }
+  if (tabs > commas && tabs >= semicolons) return '\t';
+  if (semicolons > commas) return ';';
+  return ',';
+}
+
+CsvText parseCsv(std::string_view text, char delimiter) {
   CsvText result;
-  CsvReader reader([&result](CsvRow& row) {
-    result.rows.push_back(std::move(row));
-    return true;
-  });
+  CsvReader reader(
+      [&result](CsvRow& row) {
+        result.rows.push_back(std::move(row));
+        return true;
+      },
+      delimiter);
   if (reader.feed(text)) reader.finish();
   result.malformed = reader.problem();
   return result;
 }
 
-void appendCsvField(std::string& out, std::string_view field) {
+void appendCsvField(std::string& out, std::string_view field, char delimiter) {
   const bool blankAtAnEnd =
       !field.empty() && (field.front() == ' ' || field.front() == '\t' ||
                          field.back() == ' ' || field.back() == '\t');
-  if (field.find_first_of(",\"\r\n") == std::string_view::npos && !blankAtAnEnd) {
+  const char special[] = {delimiter, '"', '\r', '\n', '\0'};
+  if (field.find_first_of(special) == std::string_view::npos && !blankAtAnEnd) {
     out += field;
     return;
   }

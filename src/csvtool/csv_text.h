@@ -28,17 +28,22 @@ struct CsvProblem {
 constexpr std::size_t kMaxRowBytes = 1 << 20;
 constexpr std::size_t kMaxRowFields = 4096;
 
-// Reads RFC 4180 CSV fed to it a piece at a time, and hands on each row
-// as soon as it ends: fields are taken byte for byte, blanks included; a
-// line end may be CR LF, LF or CR; empty lines are skipped. Reading stops
-// at a quote out of place, at a row past kMaxRowBytes or kMaxRowFields,
-// and when the row handler asks for it.
+// Reads CSV fed to it a piece at a time, and hands on each row as soon as
+// it ends. Fields are RFC 4180's, read as spreadsheets and Python's csv
+// module read them: a quoted field is taken byte for byte, line ends
+// included; blanks around a field are not part of it (so "Dune" , is
+// Dune), but blanks inside are; a quote inside an unquoted field is data
+// (="0441013597" is that text). A line end may be CR LF, LF or CR; empty
+// lines are skipped. Reading stops at a quoted field left open at the end,
+// at a row past kMaxRowBytes or kMaxRowFields, and when the row handler
+// asks for it.
 class CsvReader {
  public:
   // Takes each row; returns false when no more rows are wanted.
   using RowHandler = std::function<bool(CsvRow& row)>;
 
-  explicit CsvReader(RowHandler onRow);
+  // `delimiter` is a comma, a semicolon or a tab.
+  explicit CsvReader(RowHandler onRow, char delimiter = ',');
   ~CsvReader();
   CsvReader(const CsvReader&) = delete;
   CsvReader& operator=(const CsvReader&) = delete;
@@ -67,16 +72,20 @@ class CsvReader {
   std::optional<CsvProblem> problem_;
 };
 
+// The delimiter a header line uses: whichever of comma, semicolon and tab
+// it holds most of outside quotes; a comma when it holds none.
+char sniffDelimiter(std::string_view headerLine);
+
 // The rows of a whole text, read by CsvReader.
 struct CsvText {
   std::vector<CsvRow> rows;
   std::optional<CsvProblem> malformed;  // where reading had to stop, if it did
 };
-CsvText parseCsv(std::string_view text);
+CsvText parseCsv(std::string_view text, char delimiter = ',');
 
-// Appends one field, in quotes (with quotes doubled) where it holds a
-// comma, a quote or a line end, or begins or ends with a blank.
-void appendCsvField(std::string& out, std::string_view field);
+// Appends one field, in quotes (with quotes doubled) where it holds the
+// delimiter, a quote or a line end, or begins or ends with a blank.
+void appendCsvField(std::string& out, std::string_view field, char delimiter = ',');
 
 }  // namespace quillmere::csv
 

@@ -6,15 +6,19 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
+#include "catalogue/caret_notation.h"
 #include "catalogue/catalogue.h"
+#include "csvtool/book_key.h"
 #include "csvtool/commands.h"
 #include "csvtool/csv_books.h"
+#include "csvtool/csv_source.h"
 #include "csvtool/csv_text.h"
 #include "csvtool/tool_io.h"
-#include "storage/catalogue_path.h"
 #include "storage/catalogue_lock.h"
+#include "storage/catalogue_path.h"
 #include "storage/catalogue_writer.h"
 #include "storage/interrupted.h"
 
@@ -23,127 +27,293 @@ namespace quillmere::csv {
 namespace {
 
 // Enough to fix a file by; the rest are only counted.
-constexpr std::size_t kProblemsShown = 100;
+constexpr std::size_t kLinesShown = 100;
 
-class ProblemList {
+// Lines for the user: the first kLinesShown, then how many more.
+class Lines {
  public:
-  void add(std::vector<CsvProblem>& problems) {
-    for (CsvProblem& problem : problems) add(std::move(problem));
-    problems.clear();
+  explicit Lines(std::string_view kind) : kind_(kind) {}
+  void add(std::string line) {
+    ++count_;
+    if (shown_.size() < kLinesShown) shown_.push_back(std::move(line));
   }
-  void add(CsvProblem problem) {
-    if (shown_.size() < kProblemsShown) {
-      shown_.push_back(std::move(problem));
-    } else {
-      ++notShown_;
-    }
-  }
-  bool empty() const { return shown_.empty(); }
-
-  // One line a problem, in the order found (which is line order), and a
-  // last line for those not shown.
-  std::string report(const std::string& csvPath) const {
+  std::size_t count() const { return count_; }
+  std::string text(const std::string& csvPath) const {
     std::string out;
-    for (const CsvProblem& problem : shown_) {
-      out += csvPath + ":" + std::to_string(problem.line) + ": " + problem.what + "\n";
-    }
-    if (notShown_ > 0) {
-      out += csvPath + ": \u2026 and " + std::to_string(notShown_) + " more problems\n";
+    for (const std::string& line : shown_) out += line + "\n";
+    if (count_ > shown_.size()) {
+      out += csvPath + ": \u2026 and " + std::to_string(count_ - shown_.size()) + " more " +
+             std::string(kind_) + "\n";
     }
     return out;
   }
 
  private:
-  std::vector<CsvProblem> shown_;
-  std::size_t notShown_ = 0;
+  std::string_view kind_;
+  std::vector<std::string> shown_;
+  std::size_t count_ = 0;
 };
 
-// Takes the rows of a CSV, as they are read, into the catalogue's next
-// slots. The outcome is settled, and reading stops, at the first row past
-// what the catalogue can hold.
-class BookRows {
- public:
-  explicit BookRows(Catalogue& catalogue) : catalogue_(catalogue) {}
+// A text as a line may show it: control characters in caret notation.
+std::string visible(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    out += byte < 32 || byte == 127 ? std::string(caretForm(byte)) : std::string(1, c);
+  }
+  return out;
+}
 
+// Beside the CSV: books.csv gives books-rejects.csv.
+std::string rejectsPathFor(const std::string& csvPath) {
+  const std::size_t slash = csvPath.rfind('/');
+  const std::size_t dot = csvPath.rfind('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash) ||
+      dot == (slash == std::string::npos ? 0 : slash + 1)) {
+    return csvPath + "-rejects.csv";
+  }
+  return csvPath.substr(0, dot) + "-rejects" + csvPath.substr(dot);
+}
+
+// The rows refused under --skip-bad, in the CSV's own form, with a
+// Problem column, so that they can be fixed and imported again. Made at
+// the first row refused.
+class RejectsFile {
+ public:
+  RejectsFile(std::string path, char delimiter) : path_(std::move(path)), delimiter_(delimiter) {}
+  ~RejectsFile() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+
+  const std::string& path() const { return path_; }
+
+  // False, with error() set, when the file cannot be written.
+  bool add(const std::vector<std::string>& header, const CsvRow& row, const std::string& problem) {
+    std::string out;
+    if (fd_ < 0) {
+      fd_ = retryInterrupted(
+          [&] { return ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666); });
+      if (fd_ < 0) return fail();
+      appendRow(out, header, "Problem");
+    }
+    appendRow(out, row.fields, problem);
+    return writeAll(fd_, out) || fail();
+  }
+
+  // Closes the file; false, with error() set, when it did not all reach it.
+  bool close() {
+    if (fd_ < 0) return error_.empty();
+    const int fd = fd_;
+    fd_ = -1;
+    return (::close(fd) == 0 || errno == EINTR) || fail();
+  }
+
+  const std::string& error() const { return error_; }
+
+ private:
+  void appendRow(std::string& out, const std::vector<std::string>& fields,
+                 std::string_view last) const {
+    for (const std::string& field : fields) {
+      appendCsvField(out, field, delimiter_);
+      out += delimiter_;
+    }
+    appendCsvField(out, last, delimiter_);
+    out += "\r\n";
+  }
+  bool fail() {
+    error_ = path_ + ": " + std::strerror(errno);
+    return false;
+  }
+
+  std::string path_;
+  char delimiter_;
+  int fd_ = -1;
+  std::string error_;
+};
+
+// One import: the rows as they are read, what becomes of each, and what
+// the user is told.
+class Import {
+ public:
+  Import(std::string csvPath, const ImportOptions& options, Catalogue& catalogue, char delimiter)
+      : csvPath_(std::move(csvPath)), options_(options), catalogue_(catalogue),
+        delimiter_(delimiter), rejects_(rejectsPathFor(csvPath_), delimiter) {
+    if (options_.keepDuplicates) return;
+    for (std::int32_t i = 0; i < catalogue_.count; ++i) {
+      keys_.insert(duplicateKey(*catalogue_.books[i]));
+    }
+  }
+
+  // Takes one row; false when reading should stop.
   bool take(CsvRow& row) {
-    std::vector<CsvProblem> found;
-    if (!columns_) {
-      columns_.emplace(row, found);
-      problems_.add(found);
-      return columns_->usable();
+    if (!columns_) return takeHeader(row);
+    Book book;
+    RowReading reading = columns_->read(row, book, options_.cut);
+    for (const CsvProblem& warning : reading.warnings) {
+      tell(warnings_, warning.line, "warning: " + warning.what);
+    }
+    if (!reading.problems.empty()) {
+      tooLong_ = tooLong_ || reading.tooLong;
+      return refuse(row, reading.problems);
+    }
+    for (const CsvProblem& cut : reading.cuts) tell(cuts_, cut.line, cut.what);
+    std::string key;
+    if (!options_.keepDuplicates) {
+      key = duplicateKey(book);
+      if (keys_.count(key) != 0) {
+        ++skipped_;
+        plan(row.line, "skip \"" + visible(book.title) + "\": already in the catalogue");
+        return true;
+      }
     }
     const int slot = catalogue_.count + taken_;
     if (slot >= kMaxBooks) {
-      problems_.add({row.line, "this book would be number " + std::to_string(slot + 1) +
-                                   ", past the catalogue's limit of " + std::to_string(kMaxBooks) +
-                                   " books; reading stopped here"});
+      const std::string past = "this book would be number " + std::to_string(slot + 1) +
+                               ", past the catalogue's limit of " + std::to_string(kMaxBooks) +
+                               " books";
+      if (options_.skipBad) return refuse(row, {{row.line, past}});
+      problems_.add(line(row.line, past + "; reading stopped here"));
       return false;
     }
-    Book* book = makeBook(catalogue_, slot);
-    if (book == nullptr) throw std::bad_alloc();
+    Book* stored = makeBook(catalogue_, slot);
+    if (stored == nullptr) throw std::bad_alloc();
+    *stored = book;
     ++taken_;
-    columns_->read(row, *book, found);
-    problems_.add(found);
+    if (!key.empty()) keys_.insert(std::move(key));
+    plan(row.line, "add \"" + visible(book.title) + "\"");
     return true;
   }
 
-  // After the last row: what the CSV as a whole lacks.
-  void finish(const std::optional<CsvProblem>& stopped) {
-    if (!columns_ && !stopped) problems_.add({1, "no header row"});
-    if (stopped) problems_.add(*stopped);
+  // After the last row: what stopped the reading, if anything.
+  void finish(const std::optional<CsvProblem>& stopped, std::string_view encoding) {
+    if (!columns_ && !stopped) problems_.add(line(1, "no header row"));
+    if (columns_ && !columns_->usable() && columns_->formatName().empty()) {
+      unknownHeader_ = unknownHeaderReport(*columns_, delimiter_, encoding);
+    }
+    if (stopped) {
+      problems_.add(line(stopped->line, stopped->what));
+      malformed_ = true;
+    }
   }
 
-  int taken() const { return taken_; }
-  const ProblemList& problems() const { return problems_; }
+  // The exit status, after telling the user what happened (and, unless it
+  // is a dry run, saving).
+  int conclude() {
+    const bool refused = problems_.count() > 0 || malformed_ || !unknownHeader_.empty() ||
+                         (refused_ > 0 && !options_.skipBad);
+    if (refused) {
+      writeAll(STDERR_FILENO, problems_.text(csvPath_) + unknownHeader_ + hint());
+      return 1;
+    }
+    if (!rejects_.close()) {
+      complain(rejects_.error() + "; nothing was imported");
+      return 1;
+    }
+    std::string summary = (options_.dryRun ? "Would import " : "Imported ") +
+                          std::to_string(taken_) + " books";
+    if (skipped_ > 0) {
+      summary += "; " + std::to_string(skipped_) + " already in the catalogue " +
+                 (options_.dryRun ? "would be" : "were") + " skipped";
+    }
+    if (refused_ > 0) {
+      summary += "; " + std::to_string(refused_) + " refused rows " +
+                 (options_.dryRun ? "would go to " : "went to ") + rejects_.path();
+    }
+    if (options_.dryRun) {
+      writeAll(STDOUT_FILENO, summary + "; the catalogue would hold " +
+                                  std::to_string(catalogue_.count + taken_) + ".\n");
+      return 0;
+    }
+    catalogue_.count += taken_;
+    const SaveOutcome saved = writeCatalogueFile(kCatalogueFile, catalogue_, Durability::kSynced,
+                                                 /*keepPrevious=*/true);
+    if (saved != SaveOutcome::kSaved) {
+      complain(saved == SaveOutcome::kCannotOpen
+                   ? "cannot open CATALOGUE for writing; nothing was imported"
+                   : "cannot write CATALOGUE (is the disk full?); it is left as it was");
+      return 1;
+    }
+    writeAll(STDERR_FILENO, cuts_.text(csvPath_) + warnings_.text(csvPath_) +
+                                refusedRows_.text(csvPath_));
+    writeAll(STDOUT_FILENO, summary + "; the catalogue holds " + std::to_string(catalogue_.count) +
+                                ".\n");
+    return 0;
+  }
 
  private:
-  Catalogue& catalogue_;
-  std::optional<BookColumns> columns_;
-  int taken_ = 0;
-  ProblemList problems_;
-};
+  std::string line(int number, std::string_view what) const {
+    return csvPath_ + ":" + std::to_string(number) + ": " + std::string(what);
+  }
 
-// Feeds the parser from `fd`, leaving out a leading UTF-8 byte order mark,
-// which spreadsheets often write. False (with errno set) on a read error.
-bool feedFrom(int fd, CsvReader& reader) {
-  constexpr std::string_view kMark = "\xEF\xBB\xBF";
-  std::string start;  // the first bytes, until they are known not to be the mark
-  char buffer[64 * 1024];
-  for (;;) {
-    const ssize_t n = retryInterrupted([&] { return ::read(fd, buffer, sizeof buffer); });
-    if (n < 0) return false;
-    std::string_view piece(buffer, static_cast<std::size_t>(n));
-    if (start.size() < kMark.size()) {
-      const std::size_t more = std::min(kMark.size() - start.size(), piece.size());
-      start.append(piece.substr(0, more));
-      piece.remove_prefix(more);
-      if (start.size() < kMark.size() && n > 0) continue;
-      if (start != kMark && !reader.feed(start)) return true;
+  // A dry run tells every row's fate as it goes.
+  void plan(int number, std::string_view what) {
+    if (options_.dryRun) writeAll(STDOUT_FILENO, line(number, what) + "\n");
+  }
+
+  void tell(Lines& lines, int number, const std::string& what) {
+    lines.add(line(number, what));
+    plan(number, what);
+  }
+
+  bool takeHeader(CsvRow& row) {
+    std::vector<CsvProblem> found;
+    columns_.emplace(row, found);
+    for (const CsvProblem& problem : found) problems_.add(line(problem.line, problem.what));
+    if (columns_->formatName().empty()) {
+      problems_.add(line(row.line, "the header names no format this command knows:"));
     }
-    if (n == 0) {
-      reader.finish();
+    header_ = row.fields;
+    return columns_->usable();
+  }
+
+  bool refuse(const CsvRow& row, const std::vector<CsvProblem>& problems) {
+    ++refused_;
+    std::string problem;
+    for (const CsvProblem& p : problems) problem += (problem.empty() ? "" : "; ") + p.what;
+    plan(row.line, "refuse: " + problem);
+    if (!options_.skipBad) {
+      for (const CsvProblem& p : problems) problems_.add(line(p.line, p.what));
       return true;
     }
-    if (!reader.feed(piece)) return true;
+    refusedRows_.add(line(row.line, "refused: " + problem));
+    if (options_.dryRun) return true;
+    if (!rejects_.add(header_, row, problem)) {
+      problems_.add(csvPath_ + ": " + rejects_.error());
+      return false;
+    }
+    return true;
   }
-}
 
-const char* saveFailure(SaveOutcome outcome) {
-  switch (outcome) {
-    case SaveOutcome::kCannotOpen:
-      return "cannot open CATALOGUE for writing; nothing was imported";
-    case SaveOutcome::kCountFailed:
-    case SaveOutcome::kDataFailed:
-      return "cannot write CATALOGUE (is the disk full?); it is left as it was";
-    case SaveOutcome::kSaved:
-      break;
+  // Which options would let a refused import through.
+  std::string hint() const {
+    if (malformed_ || !unknownHeader_.empty() || (columns_ && !columns_->usable()) ||
+        refused_ == 0) {
+      return "";
+    }
+    std::string out = csvPath_ + ": nothing was imported";
+    if (tooLong_) out += "; --cut would shorten the texts too long for their fields";
+    out += "; --skip-bad would import the good rows and write the rows refused (" +
+           std::to_string(refused_) + ") to " + rejects_.path();
+    return out + "\n";
   }
-  return "";
-}
+
+  std::string csvPath_;
+  const ImportOptions& options_;
+  Catalogue& catalogue_;
+  char delimiter_;
+  std::optional<BookColumns> columns_;
+  std::vector<std::string> header_;
+  std::unordered_set<std::string> keys_;
+  RejectsFile rejects_;
+  Lines problems_{"problems"}, warnings_{"warnings"}, cuts_{"cuts"}, refusedRows_{"refused rows"};
+  int taken_ = 0, skipped_ = 0, refused_ = 0;
+  bool tooLong_ = false, malformed_ = false;
+  std::string unknownHeader_;
+};
 
 }  // namespace
 
-int importCsv(const char* csvPath) {
+int importCsv(const char* csvPath, const ImportOptions& options) {
   const int fd = retryInterrupted([csvPath] { return ::open(csvPath, O_RDONLY | O_CLOEXEC); });
   if (fd < 0) {
     complain(std::string(csvPath) + ": " + std::strerror(errno));
@@ -154,38 +324,38 @@ int importCsv(const char* csvPath) {
     ~Closer() { ::close(fd); }
   } closer{fd};
 
-  // Held until the program ends, so that no quillmere saves in between.
+  // Held until the program ends, so that no quillmere saves in between. A
+  // dry run writes nothing and needs none.
   CatalogueLock lock;
-  if (lock.acquire(kCatalogueFile) == LockOutcome::kHeldElsewhere) {
+  if (!options.dryRun && lock.acquire(kCatalogueFile) == LockOutcome::kHeldElsewhere) {
     complain("CATALOGUE is already open in another quillmere; nothing was imported. "
              "quillmere-csv export can still read it.");
     return 1;
   }
   if (!loadCatalogueForCommand(true)) return 1;
-  Catalogue& catalogue = theCatalogue();
 
-  BookRows rows(catalogue);
-  CsvReader reader([&rows](CsvRow& row) { return rows.take(row); });
-  if (!feedFrom(fd, reader)) {
-    complain(std::string(csvPath) + ": " + std::strerror(errno));
-    return 1;
+  // The header line first, for the delimiter it uses.
+  CsvSource source(fd);
+  std::string start, piece;
+  while (start.find('\n') == std::string::npos && start.size() < kMaxRowBytes &&
+         source.next(piece)) {
+    start += piece;
   }
-  rows.finish(reader.problem());
-  if (!rows.problems().empty()) {
-    writeAll(STDERR_FILENO, rows.problems().report(csvPath));
+  const auto unreadable = [&] {
+    complain(std::string(csvPath) + ": " + source.error());
     return 1;
-  }
+  };
+  if (!source.error().empty()) return unreadable();
+  const char delimiter = sniffDelimiter(std::string_view(start).substr(0, start.find('\n')));
 
-  catalogue.count += rows.taken();
-  const SaveOutcome saved = writeCatalogueFile(kCatalogueFile, catalogue);
-  if (saved != SaveOutcome::kSaved) {
-    complain(saveFailure(saved));
-    return 1;
-  }
-  writeAll(STDOUT_FILENO, "Imported " + std::to_string(rows.taken()) +
-                              " books; the catalogue holds " + std::to_string(catalogue.count) +
-                              ".\n");
-  return 0;
+  Import import(csvPath, options, theCatalogue(), delimiter);
+  CsvReader reader([&import](CsvRow& row) { return import.take(row); }, delimiter);
+  bool reading = reader.feed(start);
+  while (reading && source.next(piece)) reading = reader.feed(piece);
+  if (!source.error().empty()) return unreadable();
+  if (reading) reader.finish();
+  import.finish(reader.problem(), source.encoding());
+  return import.conclude();
 }
 
 }  // namespace quillmere::csv

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "dialogue/caret_notation.h"
+#include "catalogue/caret_notation.h"
 
 namespace quillmere {
 

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "dialogue/caret_notation.h"
+#include "catalogue/caret_notation.h"
 #include "dialogue/key_decoder.h"
 #include "dialogue/terminal_bytes.h"
 

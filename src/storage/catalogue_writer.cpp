@@ -180,7 +180,7 @@ SaveOutcome rewriteInPlace(const std::string& target, const Catalogue& catalogue
 // or removed.
 SaveOutcome replaceWithNewFile(int fd, const std::string& newFile, const std::string& target,
                                const struct stat* old, const Catalogue& catalogue,
-                               Durability durability) {
+                               Durability durability, bool keepPrevious) {
   SaveOutcome outcome =
       copyPermissions(fd, old) ? writeImage(fd, catalogue) : SaveOutcome::kCannotOpen;
   outcome = syncAndClose(fd, outcome, durability);
@@ -189,6 +189,13 @@ SaveOutcome replaceWithNewFile(int fd, const std::string& newFile, const std::st
     // Opened before the rename, so that failing to open it changes nothing.
     directory = openDirectory(directoryOf(target));
     if (directory < 0) outcome = SaveOutcome::kDataFailed;
+  }
+  if (outcome == SaveOutcome::kSaved && keepPrevious && old != nullptr) {
+    const std::string previous = target + "~";
+    ::unlink(previous.c_str());
+    if (::link(target.c_str(), previous.c_str()) != 0) {
+      // No links here: the save itself matters more than the copy.
+    }
   }
   if (outcome == SaveOutcome::kSaved &&
       retryInterrupted([&] { return ::rename(newFile.c_str(), target.c_str()); }) != 0) {
@@ -206,7 +213,7 @@ SaveOutcome replaceWithNewFile(int fd, const std::string& newFile, const std::st
 }  // namespace
 
 SaveOutcome writeCatalogueFile(const char* path, const Catalogue& catalogue,
-                               Durability durability) {
+                               Durability durability, bool keepPrevious) {
   const EndingSignalsHeld held;
   const std::optional<std::string> target = followLinks(path);
   if (!target) return SaveOutcome::kCannotOpen;
@@ -232,7 +239,8 @@ SaveOutcome writeCatalogueFile(const char* path, const Catalogue& catalogue,
     }
     return SaveOutcome::kCannotOpen;
   }
-  return replaceWithNewFile(fd, newFile, *target, exists ? &old : nullptr, catalogue, durability);
+  return replaceWithNewFile(fd, newFile, *target, exists ? &old : nullptr, catalogue, durability,
+                            keepPrevious);
 }
 
 }  // namespace quillmere

@@ -41,8 +41,14 @@ constexpr char kNewFilePrefix[] = ".CATALOGUE.";
 // SIGINT, SIGTERM, SIGHUP and SIGQUIT are held back while the save runs:
 // they take effect once it has finished, or failed and removed its new
 // file.
+//
+// With `keepPrevious`, the file replaced stays as it was under its name
+// and a ~ (CATALOGUE~), linked there just before the new file takes its
+// place; an older such file goes. Where no link can be made, the save
+// goes on without one.
 SaveOutcome writeCatalogueFile(const char* path, const Catalogue& catalogue,
-                               Durability durability = Durability::kSynced);
+                               Durability durability = Durability::kSynced,
+                               bool keepPrevious = false);
 
 }  // namespace quillmere
 

@@ -1,5 +1,5 @@
-#ifndef QUILLMERE_DIALOGUE_CARET_NOTATION_H_
-#define QUILLMERE_DIALOGUE_CARET_NOTATION_H_
+#ifndef QUILLMERE_CATALOGUE_CARET_NOTATION_H_
+#define QUILLMERE_CATALOGUE_CARET_NOTATION_H_
 
 #include <string_view>
 
@@ -16,4 +16,4 @@ inline std::string_view caretForm(unsigned char control) {
 
 }  // namespace quillmere
 
-#endif  // QUILLMERE_DIALOGUE_CARET_NOTATION_H_
+#endif  // QUILLMERE_CATALOGUE_CARET_NOTATION_H_

@@ -1,0 +1,24 @@
+#ifndef QUILLMERE_CSVTOOL_BOOK_KEY_H_
+#define QUILLMERE_CSVTOOL_BOOK_KEY_H_
+
+#include <string>
+#include <string_view>
+
+#include "catalogue/book.h"
+
+namespace quillmere::csv {
+
+// A text as two spellings of one name compare: Unicode case folding,
+// accents and other marks removed, runs of blanks made one, blanks at
+// both ends dropped. A text that is not UTF-8 only has its ASCII letters
+// folded.
+std::string foldedForComparison(std::string_view text);
+
+// What makes two books the same book for import: title, author and
+// publisher, folded, and the year. Other editions (another publisher or
+// year) are other books.
+std::string duplicateKey(const Book& book);
+
+}  // namespace quillmere::csv
+
+#endif  // QUILLMERE_CSVTOOL_BOOK_KEY_H_
