@@ -224,6 +224,13 @@ class Import {
                                   std::to_string(catalogue_.count + taken_) + ".\n");
       return 0;
     }
+    writeAll(STDERR_FILENO, cuts_.text(csvPath_) + warnings_.text(csvPath_) +
+                                refusedRows_.text(csvPath_));
+    const std::string holds = "; the catalogue holds ";
+    if (taken_ == 0) {  // nothing to change, so nothing is written
+      writeAll(STDOUT_FILENO, summary + holds + std::to_string(catalogue_.count) + ".\n");
+      return 0;
+    }
     catalogue_.count += taken_;
     const SaveOutcome saved = writeCatalogueFile(kCatalogueFile, catalogue_, Durability::kSynced,
                                                  /*keepPrevious=*/true);
@@ -233,10 +240,7 @@ class Import {
                    : "cannot write CATALOGUE (is the disk full?); it is left as it was");
       return 1;
     }
-    writeAll(STDERR_FILENO, cuts_.text(csvPath_) + warnings_.text(csvPath_) +
-                                refusedRows_.text(csvPath_));
-    writeAll(STDOUT_FILENO, summary + "; the catalogue holds " + std::to_string(catalogue_.count) +
-                                ".\n");
+    writeAll(STDOUT_FILENO, summary + holds + std::to_string(catalogue_.count) + ".\n");
     return 0;
   }
 

@@ -1,0 +1,306 @@
+// Import of the exports people have, end to end: one small fixture per
+// format, written from the format's documented header with its trickiest
+// real shapes, and the books checked exactly in the CATALOGUE written.
+// Then the options: --cut, --skip-bad, --dry-run, duplicates, the
+// previous catalogue kept, and the byte-exact round trip.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/catalogue_image.h"
+#include "support/row_names.h"
+#include "support/scratch_files.h"
+#include "support/tool_run.h"
+
+namespace quillmere::testing {
+namespace {
+
+const StoredBook kDune{"Dune", "Frank Herbert", "Ace", "sci-fi", 2005, 0, 604};
+
+class ImportTest : public ::testing::Test {
+ protected:
+  void SetUp() override { dir_ = makeDirectory(); }
+  void TearDown() override { removeTree(dir_); }
+
+  void put(const std::string& name, const std::string& bytes) { writeFile(dir_ + "/" + name, bytes); }
+  std::optional<std::string> get(const std::string& name) { return readFile(dir_ + "/" + name); }
+  ToolOutcome run(const std::vector<std::string>& args) { return runCsvTool(dir_, args); }
+
+  std::string dir_;
+};
+
+struct FormatCase {
+  std::string name;
+  std::string csv;
+  std::vector<StoredBook> books;
+  std::string warnings = "";  // standard error
+};
+
+class FormatTest : public ImportTest, public ::testing::WithParamInterface<FormatCase> {};
+
+TEST_P(FormatTest, BringsTheBooksInExactly) {
+  const FormatCase& c = GetParam();
+  put("in.csv", c.csv);
+  ToolOutcome got = run({"import", "in.csv"});
+  EXPECT_EQ(got.errors, c.warnings);
+  EXPECT_EQ(got.status, 0);
+  EXPECT_EQ(got.output, "Imported " + std::to_string(c.books.size()) +
+                            " books; the catalogue holds " + std::to_string(c.books.size()) + ".\n");
+  EXPECT_EQ(get("CATALOGUE"), fileImage(c.books));
+}
+
+const std::string kGoodreadsHeader =
+    "Book Id,Title,Author,Author l-f,Additional Authors,ISBN,ISBN13,My Rating,Average Rating,"
+    "Publisher,Binding,Number of Pages,Year Published,Original Publication Year,Date Read,"
+    "Date Added,Bookshelves,Bookshelves with positions,Exclusive Shelf,My Review,Spoiler,"
+    "Private Notes,Read Count,Recommended For,Recommended By,Owned Copies,"
+    "Original Purchase Date,Original Purchase Location,Condition,Condition Description,BCID\n";
+
+// A Cyrillic text of `bytes` bytes (two a letter, and an x to make it odd).
+std::string cyrillic(int bytes) {
+  std::string text;
+  for (int i = 0; i < bytes / 2; ++i) text += "\xd0\x96";
+  if (bytes % 2 != 0) text += "x";
+  return text;
+}
+
+std::string utf16le(const std::string& ascii) {
+  std::string out = "\xff\xfe";
+  for (char c : ascii) {
+    out += c;
+    out += '\0';
+  }
+  return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, FormatTest,
+    ::testing::Values(
+        // Before 2015: ISBNs as ="…" unquoted, a review over two lines, an
+        // empty year with an original one, and years and pages with .0.
+        FormatCase{"GoodreadsOfEveryEra",
+                   kGoodreadsHeader +
+                       "234225,Dune,Frank Herbert,\"Herbert, Frank\",,=\"0441013597\","
+                       "=\"9780441013593\",5,4.23,Ace,Paperback,604,2005,1965,,2013/05/02,"
+                       "\"sci-fi, favourites\",\"sci-fi (#3), favourites (#1)\",read,\"A long\n"
+                       "review, with a comma\",,,1,,,0,,,,,\n"
+                       "1885,Pride and Prejudice,Jane Austen,\"Austen, Jane\",,=\"\",=\"\",4,4.28,"
+                       "Penguin,Paperback,279.0,,1813.0,,2014/01/02,to-read,to-read (#4),to-read,"
+                       ",,,0,,,0,,,,,\n",
+                   {kDune, {"Pride and Prejudice", "Jane Austen", "Penguin", "", 1813, 0, 279}}},
+        FormatCase{"StoryGraph",
+                   "Title,Authors,Contributors,ISBN/UID,Format,Read Status,Date Added,"
+                   "Last Date Read,Dates Read,Read Count,Moods,Pace,Character- or Plot-Driven?,"
+                   "Strong Character Development?,Loveable Characters?,Diverse Characters?,"
+                   "Flawed Characters?,Star Rating,Review,Content Warnings,"
+                   "Content Warning Description,Tags,Owned?\n"
+                   "The Odyssey,Homer,Emily Wilson,9780393089059,paperback,read,2021/01/02,,,1,"
+                   "adventurous,medium,Plot,No,No,No,No,4.5,,,,\"classics, poetry\",Yes\n",
+                   {{"The Odyssey", "Homer", "", "classics", 0, 0, 0}}},
+        FormatCase{"LibraryThingTabSeparated",
+                   "Book Id\tTitle\tSort Character\tPrimary Author\tPrimary Author Role\t"
+                   "Publication\tDate\tPage Count\tTags\tSubjects\n"
+                   "1\tDune\t1\tHerbert, Frank\t\tAce Books (1990), Edition: Reissue, 535 pages\t"
+                   "1990\t535\tscience fiction, classics\tScience fiction\n"
+                   "2\tEmma\t1\tAusten, Jane\t\tPenguin (2003)\t2003\t474.0\t\tNovels | England\n",
+                   {{"Dune", "Herbert, Frank", "Ace Books", "science fiction", 1990, 0, 535},
+                    {"Emma", "Austen, Jane", "Penguin", "Novels", 2003, 0, 474}}},
+        FormatCase{"LibraryThingWithQuotedUpperCaseNames",
+                   "'TITLE'\t'AUTHOR (first, last)'\t'DATE'\t'PUBLICATION INFO'\t'TAGS'\n"
+                   "Emma\tJane Austen\t1815\tJohn Murray (1815)\tnovel\n",
+                   {{"Emma", "Jane Austen", "John Murray", "novel", 1815, 0, 0}}},
+        FormatCase{"Libib",
+                   "item_type,title,creators,first_name,last_name,ean_isbn13,upc_isbn10,"
+                   "description,publisher,publish_date,group,tags,notes,price,length,"
+                   "number_of_discs,number_of_players,age_group,ensemble,aspect_ratio,esrb,rating,"
+                   "review,review_date,status,began,completed,added,copies\n"
+                   "book,Neuromancer,William Gibson,William,Gibson,9780441569595,0441569595,,Ace,"
+                   "1984-07-01,,\"cyberpunk,sf\",,,271,,,,,,,,,,,,,,1\n",
+                   {{"Neuromancer", "William Gibson", "Ace", "cyberpunk", 1984, 0, 271}}},
+        FormatCase{"Calibre",
+                   "author_sort,authors,comments,cover,formats,id,isbn,library_name,pubdate,"
+                   "publisher,rating,series,series_index,size,tags,timestamp,title,uuid\n"
+                   "\"Le Guin, Ursula K.\",Ursula K. Le Guin,,,epub,3,9780441478125,"
+                   "Calibre Library,1969-03-01T00:00:00+00:00,Ace,5,,1.0,300000,"
+                   "\"Fiction, Science Fiction\",2020-01-01T00:00:00+00:00,"
+                   "The Left Hand of Darkness,ab\n"
+                   "\"Anon\",Anon,,,epub,4,,Calibre Library,0101-01-01T00:00:00+00:00,,,,1.0,1,,"
+                   "2020-01-01T00:00:00+00:00,Beowulf,cd\n",
+                   {{"The Left Hand of Darkness", "Ursula K. Le Guin", "Ace", "Fiction", 1969, 0, 0},
+                    {"Beowulf", "Anon", "", "", 0, 0, 0}}},
+        FormatCase{"BookWyrm",
+                   "title,author_text,remote_id,openlibrary_key,inventaire_id,librarything_key,"
+                   "goodreads_key,bnf_id,viaf,wikidata,asin,aasin,isfdb,isbn_10,isbn_13,"
+                   "oclc_number,start_date,finish_date,stopped_date,rating,review_name,review_cw,"
+                   "review_content,review_published,shelf,shelf_name,shelf_date\n"
+                   "Piranesi,Susanna Clarke,https://example.org/book/1,,,,,,,,,,,,,,,,,5,,,,,read,"
+                   "Read,2021-01-01\n",
+                   {{"Piranesi", "Susanna Clarke", "", "", 0, 0, 0}}},
+        FormatCase{"OpenLibraryReadingLog",
+                   "Work ID,Title,Authors,First Publish Year,Edition ID,Edition Count,Bookshelf,"
+                   "My Ratings,Ratings Average,Ratings Count,Has Ebook,Subjects,Subject People,"
+                   "Subject Places,Subject Times\n"
+                   "OL14866310W,The art of getting over,\"Powers, Stephen\",1999,OL35495M,1,"
+                   "Already Read,,,,True,Graffiti | History,,United States,\n",
+                   {{"The art of getting over", "Powers, Stephen", "", "Graffiti", 1999, 0, 0}}},
+        FormatCase{"OurOwnWithSemicolons",
+                   "Number;Title;Author;Publisher;Genre;Copyright;Edition;Pages\r\n"
+                   "1;Dune;Frank Herbert;Ace;sci-fi;2005;0;604\r\n",
+                   {kDune}},
+        FormatCase{"OurOwnInUtf16WithItsMark",
+                   utf16le("Title,Author,Publisher,Genre,Copyright,Edition,Pages\r\n"
+                           "Dune,Frank Herbert,Ace,sci-fi,2005,0,604\r\n"),
+                   {kDune}},
+        FormatCase{"ATitleOf199BytesInATwoByteScript",
+                   "Title,Author,Publisher,Genre,Copyright,Edition,Pages\n" + cyrillic(199) +
+                       ",A,P,G,1,2,3\n",
+                   {{cyrillic(199), "A", "P", "G", 1, 2, 3}}},
+        FormatCase{"AYearThatIsNoYearIsZeroWithAWarning",
+                   kGoodreadsHeader + "1,Dune,Frank Herbert,,,,,,,Ace,,604,forthcoming,,,,sci-fi,,,,,,,,,,,,,,\n",
+                   {{"Dune", "Frank Herbert", "Ace", "sci-fi", 0, 0, 604}},
+                   "in.csv:2: warning: Year Published \"forthcoming\" holds no year; 0 is taken\n"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(ImportTest, AnUnknownHeaderIsShownWithWhatIsKnown) {
+  put("in.csv", "Name;Writer;Year\nDune;Frank Herbert;1965\n");
+  ToolOutcome got = run({"import", "in.csv"});
+  EXPECT_EQ(got.status, 1);
+  EXPECT_EQ(got.output, "");
+  EXPECT_EQ(got.errors.rfind("in.csv:1: the header names no format this command knows:\n"
+                             "  the header as read: Name;Writer;Year\n"
+                             "  delimiter: semicolon; encoding: UTF-8\n"
+                             "  the formats known, each with the columns it needs (and those that "
+                             "tell it):\n"
+                             "    Goodreads: Title, Author, Publisher, Year Published, Number of "
+                             "Pages (known by Number of Pages or Year Published or Bookshelves or "
+                             "Exclusive Shelf)\n",
+                             0),
+            0u)
+      << got.errors;
+  EXPECT_NE(got.errors.find("    this program's export: Title, Author, Publisher, Genre, "
+                            "Copyright, Edition, Pages (known by Genre or Copyright or Edition)\n"),
+            std::string::npos);
+  EXPECT_EQ(get("CATALOGUE"), std::nullopt);
+}
+
+const std::string kOurs = "Title,Author,Publisher,Genre,Copyright,Edition,Pages\n";
+
+TEST_F(ImportTest, CutShortensAtACharacterBoundaryAndSaysSo) {
+  put("in.csv", kOurs + cyrillic(200) + ",A,P,G,1,2,3\n" + "T,A,P,G,1,2,3\n");
+  ToolOutcome refused = run({"import", "in.csv"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(get("CATALOGUE"), std::nullopt);
+
+  ToolOutcome got = run({"import", "--cut", "in.csv"});
+  EXPECT_EQ(got.status, 0);
+  EXPECT_EQ(got.errors, "in.csv:2: Title cut from 200 to 198 bytes\n");
+  EXPECT_EQ(got.output, "Imported 2 books; the catalogue holds 2.\n");
+  EXPECT_EQ(get("CATALOGUE"),
+            fileImage({{cyrillic(198), "A", "P", "G", 1, 2, 3}, {"T", "A", "P", "G", 1, 2, 3}}));
+}
+
+TEST_F(ImportTest, SkipBadTakesTheGoodRowsAndTheRejectsImportOnceFixed) {
+  put("in.csv", kOurs + "T1,A,P,G,1,2,3\nT2,A,P,G,x,2,3\n\"T3, a\",A,P,G,1,2\nT4,A,P,G,1,2,3\n");
+  ToolOutcome got = run({"import", "--skip-bad", "in.csv"});
+  EXPECT_EQ(got.status, 0);
+  EXPECT_EQ(got.errors,
+            "in.csv:3: refused: Copyright \"x\" is not a whole number from 0 to 4294967295\n"
+            "in.csv:4: refused: 6 fields where the header has 7\n");
+  EXPECT_EQ(got.output, "Imported 2 books; 2 refused rows went to in-rejects.csv; the catalogue "
+                        "holds 2.\n");
+  const std::string rejects =
+      "Title,Author,Publisher,Genre,Copyright,Edition,Pages,Problem\r\n"
+      "T2,A,P,G,x,2,3,\"Copyright \"\"x\"\" is not a whole number from 0 to 4294967295\"\r\n";
+  ASSERT_TRUE(get("in-rejects.csv").has_value());
+  EXPECT_EQ(get("in-rejects.csv")->substr(0, rejects.size()), rejects);
+  EXPECT_EQ(get("in-rejects.csv")->substr(rejects.size()),
+            "\"T3, a\",A,P,G,1,2,6 fields where the header has 7\r\n");
+
+  // Fixed, the rejects import cleanly (their Problem column is ignored).
+  put("fixed.csv", "Title,Author,Publisher,Genre,Copyright,Edition,Pages,Problem\r\n"
+                   "T2,A,P,G,2,2,3,x\r\n\"T3, a\",A,P,G,1,2,3,y\r\n");
+  ToolOutcome again = run({"import", "fixed.csv"});
+  EXPECT_EQ(again.status, 0) << again.errors;
+  EXPECT_EQ(get("CATALOGUE"), fileImage({{"T1", "A", "P", "G", 1, 2, 3},
+                                         {"T4", "A", "P", "G", 1, 2, 3},
+                                         {"T2", "A", "P", "G", 2, 2, 3},
+                                         {"T3, a", "A", "P", "G", 1, 2, 3}}));
+}
+
+TEST_F(ImportTest, DryRunTellsEveryRowAndWritesNothing) {
+  put("CATALOGUE", fileImage({kDune}));
+  put("in.csv", kOurs + "Dune,Frank Herbert,Ace,x,2005,3,1\n" + cyrillic(200) + ",A,P,G,1,2,3\n" +
+                    "T,A,P,G,y,2,3\nEmma,Jane Austen,Penguin,Novel,2003,1,474\n");
+  ToolOutcome got = run({"import", "--dry-run", "--cut", "--skip-bad", "in.csv"});
+  EXPECT_EQ(got.status, 0);
+  EXPECT_EQ(got.errors, "");
+  EXPECT_EQ(got.output,
+            "in.csv:2: skip \"Dune\": already in the catalogue\n"
+            "in.csv:3: Title cut from 200 to 198 bytes\n"
+            "in.csv:3: add \"" + cyrillic(198) + "\"\n"
+            "in.csv:4: refuse: Copyright \"y\" is not a whole number from 0 to 4294967295\n"
+            "in.csv:5: add \"Emma\"\n"
+            "Would import 2 books; 1 already in the catalogue would be skipped; 1 refused rows "
+            "would go to in-rejects.csv; the catalogue would hold 3.\n");
+  EXPECT_EQ(get("CATALOGUE"), fileImage({kDune}));
+  EXPECT_EQ(listDirectory(dir_), (std::vector<std::string>{"CATALOGUE", "in.csv"}));
+}
+
+TEST_F(ImportTest, TheSameImportTwiceChangesNothing) {
+  put("in.csv", kGoodreadsHeader +
+                    "1,Dune,Frank Herbert,,,,,,,Ace,,604,2005,,,,sci-fi,,,,,,,,,,,,,,\n"
+                    // The same book in other case, accents and blanks.
+                    "2,DUNE, Frank  Hérbert ,,,,,,,ace,,604,2005,,,,sci-fi,,,,,,,,,,,,,,\n"
+                    // Another edition is another book.
+                    "3,Dune,Frank Herbert,,,,,,,Chilton,,412,1965,,,,sci-fi,,,,,,,,,,,,,,\n");
+  ToolOutcome first = run({"import", "in.csv"});
+  EXPECT_EQ(first.output, "Imported 2 books; 1 already in the catalogue were skipped; the "
+                          "catalogue holds 2.\n");
+  const std::optional<std::string> once = get("CATALOGUE");
+  ToolOutcome second = run({"import", "in.csv"});
+  EXPECT_EQ(second.status, 0);
+  EXPECT_EQ(second.output, "Imported 0 books; 3 already in the catalogue were skipped; the "
+                           "catalogue holds 2.\n");
+  EXPECT_EQ(get("CATALOGUE"), once);
+  EXPECT_EQ(get("CATALOGUE~"), std::nullopt) << "nothing was saved, so nothing was kept";
+
+  ToolOutcome kept = run({"import", "--keep-duplicates", "in.csv"});
+  EXPECT_EQ(kept.output, "Imported 3 books; the catalogue holds 5.\n");
+}
+
+TEST_F(ImportTest, ThePreviousCatalogueIsKeptWithATilde) {
+  put("CATALOGUE", fileImage({kDune}));
+  put("in.csv", kOurs + "Emma,Jane Austen,Penguin,Novel,2003,1,474\n");
+  ASSERT_EQ(run({"import", "in.csv"}).status, 0);
+  EXPECT_EQ(get("CATALOGUE~"), fileImage({kDune}));
+  EXPECT_EQ(get("CATALOGUE"),
+            fileImage({kDune, {"Emma", "Jane Austen", "Penguin", "Novel", 2003, 1, 474}}));
+}
+
+// Every byte a text can hold, and the longest texts and largest numbers,
+// come back byte for byte through export and import.
+TEST_F(ImportTest, ExportThenImportGivesTheSameBytesForEveryByte) {
+  std::vector<StoredBook> books;
+  std::string all;
+  for (int byte = 1; byte <= 255; ++byte) all += static_cast<char>(byte);
+  books.push_back({all.substr(0, 199), all.substr(199), "\r", "\n", 4294967295u, 4294967295u,
+                   4294967295u});
+  books.push_back({all.substr(100, 199), "\r\n", " lead", "trail\t", 0, 0, 0});
+  books.push_back({std::string(199, 'T'), std::string(149, 'a'), std::string(119, 'p'),
+                   std::string(119, 'g'), 1, 2, 3});
+  const std::string image = fileImage(books);
+  put("CATALOGUE", image);
+  ASSERT_EQ(run({"export", "books.csv"}).status, 0);
+
+  const std::string other = makeDirectory();
+  writeFile(other + "/books.csv", *get("books.csv"));
+  ToolOutcome imported = runCsvTool(other, {"import", "books.csv"});
+  EXPECT_EQ(imported.status, 0) << imported.errors;
+  EXPECT_EQ(imported.errors, "");
+  EXPECT_EQ(readFile(other + "/CATALOGUE"), image);
+  removeTree(other);
+}
+
+}  // namespace
+}  // namespace quillmere::testing
