@@ -63,14 +63,16 @@ const char kDataFailed[] = "Error writing CATALOGUE data.";
 // The faults: the syscall, which of its calls (by what strace shows of
 // it), and what it does instead.
 Fault onCatalogue(std::string syscall, std::string error) {
-  return {std::move(syscall), "/CATALOGUE>", 1, std::move(error)};
+  return {std::move(syscall), "/CATALOGUE>", 1, std::move(error), "", "CATALOGUE"};
 }
 Fault onNewFile(std::string syscall, std::string error) {
   return {std::move(syscall), ".CATALOGUE.", 1, std::move(error)};
 }
 // The program looks up "CATALOGUE" by name for the lock, then twice in
 // the save: lstat for links, then stat.
-Fault lookup(int nth, std::string error) { return {"newfstatat", "\"CATALOGUE\"", nth, std::move(error)}; }
+Fault lookup(int nth, std::string error) {
+  return {"newfstatat", "\"CATALOGUE\"", nth, std::move(error), "", "CATALOGUE"};
+}
 // "." is opened for the lock, then by the save to sync the rename.
 Fault directoryOpen(std::string error) { return {"openat", "\".\"", 2, std::move(error)}; }
 Fault directorySync(std::string error) { return {"fsync", "", 2, std::move(error)}; }
@@ -82,7 +84,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Loading: only a missing file is an empty catalogue.
         refusedAtStart("OpenFailsAtLoad", {onCatalogue("openat", "EIO")},
                        "Cannot read CATALOGUE: Input/output error."),
-        saved("OpenInterruptedAtLoadIsRetried", {{"openat", "\"CATALOGUE\"", 1, "EINTR"}}),
+        saved("OpenInterruptedAtLoadIsRetried",
+              {{"openat", "\"CATALOGUE\"", 1, "EINTR", "", "CATALOGUE"}}),
         refusedAtStart("ExaminingTheFileFailsAtLoad", {onCatalogue("newfstatat", "EIO")},
                        "Cannot read CATALOGUE: Input/output error."),
         refusedAtStart("ReadFailsAtLoad", {onCatalogue("read", "EIO")}, "Error reading count."),
@@ -119,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(
                kCountFailed),
         // Room was reserved (zeros after the old record), so the file still loads.
         Scenario{"InPlaceWriteFailsAfterTheRoomIsReserved",
-                 savingEmma({inPlace(), onCatalogue("write", "EIO")}),
+                 savingEmma({inPlace(), {"write", "/CATALOGUE>", 1, "EIO"}}),
                  kUpToTheSave + kCountFailed + "\n\n", 1, std::nullopt,
                  kOne + std::string(604, '\0'), kJustTheFile},
         Scenario{"InPlaceCuttingToLengthFails", savingEmma({inPlace(), {"ftruncate", "", 1, "EIO"}}),

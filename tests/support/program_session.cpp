@@ -451,7 +451,11 @@ int callNumber(const Fault& fault, const std::string& log) {
 std::vector<std::string> injectionsFor(const Session& session) {
   Session plain = session;
   plain.faults.clear();
-  std::vector<std::string> wrapper{"strace", "-f", "-qq"};
+  std::vector<std::string> wrapper{"strace", "-f",
+                                   "--quiet=attach,exit,path-resolution,personality,thread-execve"};
+  for (const Fault& fault : session.faults) {
+    if (!fault.path.empty()) wrapper.insert(wrapper.end(), {"-P", fault.path});
+  }
   std::string syscalls;  // strace tampers only with the calls it traces
   for (const Fault& fault : session.faults) {
     syscalls += (syscalls.empty() ? "" : ",") + fault.syscall;

@@ -33,6 +33,10 @@ struct Fault {
   int nth = 1;
   std::string error;   // an errno name such as EIO; empty: the call runs
   std::string signal;  // a signal name such as TERM, delivered on entry
+  // When set, only calls that touch this path (strace -P) are counted and
+  // tampered with: calls that others in the process make a varying number
+  // of times (AddressSanitizer reading /proc) then count for nothing.
+  std::string path = "";
 };
 
 // How the program is started: a fresh directory, standard input and
