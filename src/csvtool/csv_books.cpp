@@ -1,7 +1,9 @@
 #include "csvtool/csv_books.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <span>
 #include <optional>
 
 #include "catalogue/caret_notation.h"
@@ -22,26 +24,30 @@ enum class Reading {
   kPublisherOf,  // LibraryThing: "Ace (1990), Edition: ..." gives Ace
 };
 
+// Names of columns, of which the unused ones are empty.
+template <std::size_t N>
+using Names = std::array<std::string_view, N>;
+
 struct Field {
   Reading reading = Reading::kNone;
   // The columns it comes from, in order: the first present whose cell is
   // not blank is taken.
-  std::vector<std::string_view> columns = {};
+  Names<2> columns = {};
   bool required = false;  // the header must name one of the columns
 };
 
-Field text(std::vector<std::string_view> columns, bool required = false) {
-  return {Reading::kText, std::move(columns), required};
+constexpr Field text(Names<2> columns, bool required = false) {
+  return {Reading::kText, columns, required};
 }
-Field read(Reading reading, std::vector<std::string_view> columns, bool required = false) {
-  return {reading, std::move(columns), required};
+constexpr Field read(Reading reading, Names<2> columns, bool required = false) {
+  return {reading, columns, required};
 }
 
 }  // namespace
 
 struct BookColumns::Format {
   std::string_view name;
-  std::vector<std::string_view> marks;  // a header naming any of these is this format
+  Names<4> marks;  // a header naming any of these is this format
   Field title, author, publisher, genre, year, edition, pages;
 };
 
@@ -49,8 +55,8 @@ namespace {
 
 using Format = BookColumns::Format;
 
-const std::vector<Format>& formats() {
-  static const std::vector<Format> kFormats = {
+std::span<const Format> formats() {
+  static constexpr Format kFormats[] = {
       {"Goodreads",
        {"Number of Pages", "Year Published", "Bookshelves", "Exclusive Shelf"},
        text({"Title"}, true),
@@ -119,6 +125,16 @@ const std::vector<Format>& formats() {
        read(Reading::kWholeNumber, {"Pages"}, true)},
   };
   return kFormats;
+}
+
+// The names in `names` that are set.
+template <std::size_t N>
+std::vector<std::string_view> named(const Names<N>& names) {
+  std::vector<std::string_view> set;
+  for (std::string_view name : names) {
+    if (!name.empty()) set.push_back(name);
+  }
+  return set;
 }
 
 // Goodreads' built-in shelves say what was done with a book, not its genre.
@@ -260,7 +276,8 @@ BookColumns::BookColumns(const CsvRow& header, std::vector<CsvProblem>& problems
     return std::count(folded_.begin(), folded_.end(), folded(name));
   };
   for (const Format& format : formats()) {
-    if (std::any_of(format.marks.begin(), format.marks.end(),
+    const auto marks = named(format.marks);
+    if (std::any_of(marks.begin(), marks.end(),
                     [&](std::string_view mark) { return count(mark) > 0; })) {
       format_ = &format;
       break;
@@ -271,7 +288,7 @@ BookColumns::BookColumns(const CsvRow& header, std::vector<CsvProblem>& problems
   for (const Field* field : {&format_->title, &format_->author, &format_->publisher,
                              &format_->genre, &format_->year, &format_->edition, &format_->pages}) {
     bool present = false;
-    for (std::string_view column : field->columns) {
+    for (std::string_view column : named(field->columns)) {
       const auto times = count(column);
       if (times > 1) {
         problems.push_back({header.line, "two columns are named " + std::string(column)});
@@ -303,7 +320,7 @@ RowReading BookColumns::read(const CsvRow& row, Book& book, bool cut) const {
   // The cell a field comes from, and the column's name as the header gives it.
   const auto cell = [&](const Field& field, std::string& name) -> std::string_view {
     std::optional<std::size_t> first;
-    for (std::string_view column : field.columns) {
+    for (std::string_view column : named(field.columns)) {
       const auto at = std::find(folded_.begin(), folded_.end(), folded(column));
       if (at == folded_.end()) continue;
       const auto index = static_cast<std::size_t>(at - folded_.begin());
@@ -409,7 +426,7 @@ std::string unknownHeaderReport(const BookColumns& columns, char delimiter,
       if (!field->required) continue;
       needed += (needed.empty() ? "" : ", ") + std::string(field->columns.front());
     }
-    for (std::string_view mark : format.marks) {
+    for (std::string_view mark : named(format.marks)) {
       marks += (marks.empty() ? "" : " or ") + std::string(mark);
     }
     report += "    " + std::string(format.name) + ": " + needed + " (known by " + marks + ")\n";
