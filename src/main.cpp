@@ -1,12 +1,15 @@
 #include <csignal>
 
-#include "dialogue/main_menu.h"
 #include "dialogue/catalogue_io.h"
+#include "dialogue/main_menu.h"
+#include "program_commands.h"
 
-int main() {
-  // A file-size limit then fails a write with EFBIG, which a save reports,
-  // instead of killing the program in the middle of it.
+// Without arguments, the menu program; with a command, that command.
+int main(int argc, char** argv) {
+  // A file-size limit then fails a write with EFBIG, which is reported,
+  // instead of killing the program in the middle of a save.
   std::signal(SIGXFSZ, SIG_IGN);
+  if (argc > 1) return quillmere::runProgramCommand(argc, argv);
   quillmere::lockCatalogue();
   quillmere::loadCatalogue();
   quillmere::mainMenu();

@@ -20,10 +20,10 @@ namespace quillmere::testing {
 namespace {
 
 const std::string kAlreadyOpen =
-    "CATALOGUE is already open in another quillmere. quillmere-csv export can still read it.\n\n";
+    "CATALOGUE is already open in another quillmere. quillmere export can still read it.\n\n";
 const std::string kImportRefused =
-    "quillmere-csv: CATALOGUE is already open in another quillmere; nothing was imported. "
-    "quillmere-csv export can still read it.\n";
+    "quillmere: CATALOGUE is already open in another quillmere; nothing was changed. "
+    "quillmere export can still read it.\n";
 const std::string kCsv = "Title,Author,Publisher,Genre,Copyright,Edition,Pages\nT,A,P,G,1,2,3\n";
 
 class CatalogueLockTest : public ::testing::Test {
@@ -75,14 +75,14 @@ TEST_F(CatalogueLockTest, ImportIsRefusedWhileTheProgramRuns) {
   writeFile(dir_ + "/CATALOGUE", kTwo);
   writeFile(dir_ + "/in.csv", kCsv);
   BackgroundProgram program = firstProgram();
-  ToolOutcome imported = runCsvTool(dir_, {"import", "in.csv"});
+  ToolOutcome imported = runCommand(dir_, {"import", "in.csv"});
   EXPECT_EQ(imported.status, 1);
   EXPECT_EQ(imported.output, "");
   EXPECT_EQ(imported.errors, kImportRefused);
   EXPECT_EQ(readFile(dir_ + "/CATALOGUE"), kTwo);
 
   // Reading needs no lock.
-  ToolOutcome exported = runCsvTool(dir_, {"export"});
+  ToolOutcome exported = runCommand(dir_, {"export"});
   EXPECT_EQ(exported.status, 0);
   EXPECT_EQ(exported.errors, "");
   EXPECT_EQ(program.finish("6\ny\nn\n"), 0);
@@ -91,7 +91,7 @@ TEST_F(CatalogueLockTest, ImportIsRefusedWhileTheProgramRuns) {
 TEST_F(CatalogueLockTest, TheProgramIsRefusedWhileAnImportRuns) {
   // The import holds the lock while it waits for the rest of its CSV.
   ASSERT_EQ(::mkfifo((dir_ + "/in.csv").c_str(), 0666), 0);
-  BackgroundProgram import = BackgroundProgram::csvTool(dir_, {"import", "in.csv"});
+  BackgroundProgram import = BackgroundProgram::command(dir_, {"import", "in.csv"});
   const int csv = ::open((dir_ + "/in.csv").c_str(), O_WRONLY);
   ASSERT_GE(csv, 0);
   ASSERT_EQ(::write(csv, kCsv.data(), 10), 10);

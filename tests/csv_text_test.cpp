@@ -1,16 +1,16 @@
 // CSV reading and writing, and how header names map rows to books: the
-// pieces of quillmere-csv where faults hide.
+// pieces of the import where faults hide.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "catalogue/book.h"
-#include "csvtool/csv_books.h"
-#include "csvtool/csv_text.h"
+#include "commands/csv_books.h"
+#include "commands/csv_text.h"
 #include "support/row_names.h"
 
-namespace quillmere::csv {
+namespace quillmere::commands {
 namespace {
 
 using ::quillmere::testing::PrintTo;  // rows show by name
@@ -244,4 +244,4 @@ TEST(CutTexts, AtACharacterBoundaryAndSaid) {
 }
 
 }  // namespace
-}  // namespace quillmere::csv
+}  // namespace quillmere::commands

@@ -1,4 +1,5 @@
-// quillmere-csv end to end: the built tool run in a fresh directory, with
+// quillmere export, import and check end to end: the built program run in
+// a fresh directory, with
 // its exact output, errors, exit status and the CATALOGUE bytes it leaves.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -37,7 +38,7 @@ class CsvToolTest : public ::testing::Test {
   void put(const std::string& name, const std::string& bytes) { writeFile(dir_ + "/" + name, bytes); }
   std::optional<std::string> get(const std::string& name) { return readFile(dir_ + "/" + name); }
   std::vector<std::string> files() { return listDirectory(dir_); }
-  ToolOutcome run(const std::vector<std::string>& args) { return runCsvTool(dir_, args); }
+  ToolOutcome run(const std::vector<std::string>& args) { return runCommand(dir_, args); }
 
   std::string dir_;
 };
@@ -92,11 +93,11 @@ INSTANTIATE_TEST_SUITE_P(
     Export, ExportRefusalTest,
     ::testing::Values(
         ExportRefusal{"NoCatalogue", std::nullopt, {"export"},
-                      "quillmere-csv: CATALOGUE: No such file or directory\n"},
+                      "quillmere: CATALOGUE: No such file or directory\n"},
         ExportRefusal{"OntoTheCatalogueItself", fileImage({kDune}), {"export", "./CATALOGUE"},
-                      "quillmere-csv: ./CATALOGUE is the catalogue itself; export to another file\n"},
+                      "quillmere: ./CATALOGUE is the catalogue itself; export to another file\n"},
         ExportRefusal{"ADamagedCatalogue", littleEndian(2) + recordImage(kDune), {"export", "out.csv"},
-                      "quillmere-csv: CATALOGUE: record 2 of 2 is short: 0 of 604 bytes; the "
+                      "quillmere: CATALOGUE: record 2 of 2 is short: 0 of 604 bytes; the "
                       "program refuses the file\n"}),
     [](const auto& info) { return info.param.name; });
 
@@ -114,7 +115,7 @@ TEST_F(CsvToolTest, ExportThenImportIntoAnEmptyDirectoryGivesTheSameBytes) {
 
   const std::string other = makeDirectory();
   writeFile(other + "/books.csv", *get("books.csv"));
-  ToolOutcome imported = runCsvTool(other, {"import", "books.csv"});
+  ToolOutcome imported = runCommand(other, {"import", "books.csv"});
   EXPECT_EQ(imported.status, 0);
   EXPECT_EQ(imported.output, "Imported 4 books; the catalogue holds 4.\n");
   EXPECT_EQ(imported.errors, "");
@@ -270,9 +271,9 @@ TEST_F(CsvToolTest, ImportRefusesACatalogueItMayNotRead) {
   put("in.csv", kImportHeader + "T,A,P,G,1,2,3\n");
   ASSERT_EQ(::chown((dir_ + "/CATALOGUE").c_str(), kNobody, kNobody), 0);
   ASSERT_EQ(::chmod((dir_ + "/CATALOGUE").c_str(), 0200), 0);  // write only
-  ToolOutcome outcome = runCsvTool(dir_, {"import", "in.csv"}, kNobody);
+  ToolOutcome outcome = runCommand(dir_, {"import", "in.csv"}, kNobody);
   EXPECT_EQ(outcome.status, 1);
-  EXPECT_EQ(outcome.errors, "quillmere-csv: CATALOGUE: Permission denied\n");
+  EXPECT_EQ(outcome.errors, "quillmere: CATALOGUE: Permission denied\n");
   EXPECT_EQ(get("CATALOGUE"), catalogue);
   EXPECT_EQ(files(), (std::vector<std::string>{"CATALOGUE", "in.csv"}));
 }
@@ -281,7 +282,7 @@ TEST_F(CsvToolTest, ExportToAPlaceThatCannotBeWrittenFails) {
   put("CATALOGUE", fileImage({kDune}));
   ToolOutcome outcome = run({"export", "no/such/dir.csv"});
   EXPECT_EQ(outcome.status, 1);
-  EXPECT_EQ(outcome.errors, "quillmere-csv: no/such/dir.csv: No such file or directory\n");
+  EXPECT_EQ(outcome.errors, "quillmere: no/such/dir.csv: No such file or directory\n");
 }
 
 TEST_F(CsvToolTest, ImportRefusesADamagedCatalogueAndAMissingCsv) {
@@ -291,13 +292,13 @@ TEST_F(CsvToolTest, ImportRefusesADamagedCatalogueAndAMissingCsv) {
   ToolOutcome outcome = run({"import", "in.csv"});
   EXPECT_EQ(outcome.status, 1);
   EXPECT_EQ(outcome.errors,
-            "quillmere-csv: CATALOGUE: the count is 5000, outside 0 to 1000; the program refuses "
+            "quillmere: CATALOGUE: the count is 5000, outside 0 to 1000; the program refuses "
             "it\n");
   EXPECT_EQ(get("CATALOGUE"), damaged);
 
   outcome = run({"import", "missing.csv"});
   EXPECT_EQ(outcome.status, 1);
-  EXPECT_EQ(outcome.errors, "quillmere-csv: missing.csv: No such file or directory\n");
+  EXPECT_EQ(outcome.errors, "quillmere: missing.csv: No such file or directory\n");
 }
 
 // --- check
@@ -364,23 +365,20 @@ TEST_F(CsvToolTest, CheckReadsTheFileItIsGiven) {
   outcome = run({"check", "nothere"});
   EXPECT_EQ(outcome.status, 1);
   EXPECT_EQ(outcome.output, "");
-  EXPECT_EQ(outcome.errors, "quillmere-csv: nothere: No such file or directory\n");
+  EXPECT_EQ(outcome.errors, "quillmere: nothere: No such file or directory\n");
 }
 
 // --- the command line
 
-const std::string kUsage =
-    "Usage: quillmere-csv export [CSVFILE]\n"
-    "       quillmere-csv import [--cut] [--skip-bad] [--keep-duplicates] [--dry-run] CSVFILE\n"
-    "       quillmere-csv check [FILE]\n"
-    "       quillmere-csv [COMMAND] --help\n";
+const std::string kRunHelp =
+    "Run 'quillmere --help' for the commands, and 'quillmere COMMAND --help' for one.\n";
 
 struct CommandLineCase {
   std::string name;
   std::vector<std::string> args;
   int status;
   std::string outputStart;  // for --help
-  std::string complaint;    // for usage errors, before the usage
+  std::string complaint;    // for usage errors, after "quillmere: "
 };
 
 class CommandLineTest : public CsvToolTest, public ::testing::WithParamInterface<CommandLineCase> {};
@@ -395,7 +393,7 @@ TEST_P(CommandLineTest, HelpsOrRefuses) {
     EXPECT_EQ(outcome.errors, "");
   } else {
     EXPECT_EQ(outcome.output, "");
-    EXPECT_EQ(outcome.errors, "quillmere-csv: " + c.complaint + "\n" + kUsage);
+    EXPECT_EQ(outcome.errors, "quillmere: " + c.complaint + "\n" + kRunHelp);
   }
   EXPECT_EQ(files(), std::vector<std::string>{"CATALOGUE"});
 }
@@ -403,15 +401,17 @@ TEST_P(CommandLineTest, HelpsOrRefuses) {
 INSTANTIATE_TEST_SUITE_P(
     CommandLine, CommandLineTest,
     ::testing::Values(
-        CommandLineCase{"Help", {"--help"}, 0, kUsage + "\nMoves books between"},
-        CommandLineCase{"ExportHelp", {"export", "--help"}, 0, "Usage: quillmere-csv export [CSVFILE]\n\n"},
-        CommandLineCase{"ImportHelp", {"import", "x.csv", "--help"}, 0, "Usage: quillmere-csv import [OPTIONS] CSVFILE\n\n"},
-        CommandLineCase{"CheckHelp", {"check", "-h"}, 0, "Usage: quillmere-csv check [FILE]\n\n"},
-        CommandLineCase{"NoCommand", {}, 2, "", "no command given"},
+        CommandLineCase{"Help", {"--help"}, 0, "Keeps a catalogue of books in the file CATALOGUE"},
+        CommandLineCase{"Version", {"--version"}, 0, "quillmere 1.0.0\n"},
+        CommandLineCase{"ExportHelp", {"export", "--help"}, 0, "write the catalogue as CSV\nUsage: quillmere export [OPTIONS] [CSVFILE]\n"},
+        CommandLineCase{"ImportHelp", {"import", "x.csv", "--help"}, 0, "add the books of a CSV file"},
+        CommandLineCase{"CheckHelp", {"check", "-h"}, 0, "report what keeps a catalogue file"},
         CommandLineCase{"UnknownCommand", {"convert"}, 2, "", "unknown command convert"},
-        CommandLineCase{"ImportWithoutAFile", {"import"}, 2, "", "import needs a CSV file"},
-        CommandLineCase{"TwoFiles", {"export", "a.csv", "b.csv"}, 2, "", "too many arguments for export"},
-        CommandLineCase{"UnknownOption", {"check", "--verbose"}, 2, "", "unknown option --verbose"}),
+        CommandLineCase{"ImportWithoutAFile", {"import"}, 2, "", "CSVFILE is required"},
+        CommandLineCase{"TwoFiles", {"export", "a.csv", "b.csv"}, 2, "",
+                        "The following argument was not expected: b.csv"},
+        CommandLineCase{"UnknownOption", {"check", "--verbose"}, 2, "",
+                        "The following argument was not expected: --verbose"}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(CsvToolTest, TwoDashesEndTheOptions) {

@@ -76,8 +76,8 @@ class ImportBoundsTest : public ::testing::Test {
     std::vector<std::string> args{"import"};
     args.insert(args.end(), options.begin(), options.end());
     args.push_back(csvName);
-    if (programIsSanitized()) return runCsvTool(dir_, args);
-    return runCsvToolLimited(dir_, args, kAddressSpace);
+    if (programIsSanitized()) return runCommand(dir_, args);
+    return runCommandLimited(dir_, args, kAddressSpace);
   }
 
   // Checks the refusal: exit status 1 with exactly `errors`, bounded

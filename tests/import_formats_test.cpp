@@ -25,7 +25,7 @@ class ImportTest : public ::testing::Test {
 
   void put(const std::string& name, const std::string& bytes) { writeFile(dir_ + "/" + name, bytes); }
   std::optional<std::string> get(const std::string& name) { return readFile(dir_ + "/" + name); }
-  ToolOutcome run(const std::vector<std::string>& args) { return runCsvTool(dir_, args); }
+  ToolOutcome run(const std::vector<std::string>& args) { return runCommand(dir_, args); }
 
   std::string dir_;
 };
@@ -295,7 +295,7 @@ TEST_F(ImportTest, ExportThenImportGivesTheSameBytesForEveryByte) {
 
   const std::string other = makeDirectory();
   writeFile(other + "/books.csv", *get("books.csv"));
-  ToolOutcome imported = runCsvTool(other, {"import", "books.csv"});
+  ToolOutcome imported = runCommand(other, {"import", "books.csv"});
   EXPECT_EQ(imported.status, 0) << imported.errors;
   EXPECT_EQ(imported.errors, "");
   EXPECT_EQ(readFile(other + "/CATALOGUE"), image);

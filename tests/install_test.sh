@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Installs the build into a temporary prefix and checks that both programs
-# and both manual pages are in place, and that man renders each page
-# without a warning.
+# Installs the build into a temporary prefix and checks that the program,
+# its manual page and its bash completion are in place, that man renders
+# the page without a warning, and that the completion loads and completes.
 # Usage: install_test.sh BUILD_DIRECTORY
 set -euo pipefail
 build=$1
@@ -9,12 +9,21 @@ prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 
 cmake --install "$build" --prefix "$prefix" > /dev/null
-for program in quillmere quillmere-csv; do
-  test -x "$prefix/bin/$program" || { echo "missing bin/$program"; exit 1; }
-done
-"$prefix/bin/quillmere-csv" --help | grep -q '^Usage: quillmere-csv export'
+test -x "$prefix/bin/quillmere" || { echo "missing bin/quillmere"; exit 1; }
+test ! -e "$prefix/bin/quillmere-csv" || { echo "bin/quillmere-csv is installed still"; exit 1; }
+"$prefix/bin/quillmere" --help | grep -q '^  import ' || { echo "quillmere --help lacks import"; exit 1; }
 
-for page in quillmere quillmere-csv; do
+completion="$prefix/share/bash-completion/completions/quillmere"
+test -f "$completion" || { echo "missing share/bash-completion/completions/quillmere"; exit 1; }
+bash -n "$completion" || { echo "the completion file does not parse"; exit 1; }
+completed=$(bash -c 'source "$1"; COMP_WORDS=(quillmere li); COMP_CWORD=1; _quillmere
+                     printf "%s " "${COMPREPLY[@]}"' _ "$completion")
+test "$completed" = "list " || { echo "quillmere li completes to '$completed'"; exit 1; }
+completed=$(bash -c 'source "$1"; COMP_WORDS=(quillmere list --sort author,y); COMP_CWORD=3
+                     _quillmere; printf "%s " "${COMPREPLY[@]}"' _ "$completion")
+test "$completed" = "author,year " || { echo "--sort author,y completes to '$completed'"; exit 1; }
+
+for page in quillmere; do
   file="$prefix/share/man/man1/$page.1.gz"
   test -f "$file" || { echo "missing share/man/man1/$page.1.gz"; exit 1; }
   warnings=$(MANWIDTH=80 man --warnings -l "$file" 2>&1 > /dev/null)
@@ -28,4 +37,4 @@ for page in quillmere quillmere-csv; do
     grep -q "^$section\$" <<< "$rendered" || { echo "$page.1 renders no $section"; exit 1; }
   done
 done
-echo "installed and rendered both pages"
+echo "installed; the page renders and the completion completes"

@@ -10,6 +10,9 @@ trap 'rm -rf "$build"' EXIT
 
 cmake -S "$source" -B "$build" \
   -DCMAKE_DISABLE_FIND_PACKAGE_LibCsv=ON \
+  -DCMAKE_DISABLE_FIND_PACKAGE_Utf8proc=ON \
+  -DCMAKE_DISABLE_FIND_PACKAGE_CLI11=ON \
+  -DCMAKE_DISABLE_FIND_PACKAGE_nlohmann_json=ON \
   -DCMAKE_DISABLE_FIND_PACKAGE_LibEdit=ON \
   -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON \
   -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON \
@@ -17,7 +20,7 @@ cmake -S "$source" -B "$build" \
   { cat "$build/configure.log"; echo "the configure failed"; exit 1; }
 for notice in \
     "quillmere: line editing at a terminal skipped: install libedit-dev to build it" \
-    "quillmere: quillmere-csv skipped: install libcsv-dev and libutf8proc-dev to build it" \
+    "quillmere: the commands (quillmere list, import, ...) skipped: install libcsv-dev, libutf8proc-dev, libcli11-dev and nlohmann-json3-dev to build it" \
     "quillmere: the libFuzzer target skipped: install clang and libclang-rt-14-dev to build it" \
     "quillmere: the benchmarks skipped: install libbenchmark-dev to build it" \
     "quillmere: the tests skipped: install libgtest-dev and libgmock-dev to build it"; do
@@ -27,7 +30,8 @@ done
 
 cmake --build "$build" -j 2 > "$build/build.log" 2>&1 || { cat "$build/build.log"; exit 1; }
 test -x "$build/quillmere" || { echo "quillmere was not built"; exit 1; }
-test ! -e "$build/quillmere-csv" || { echo "quillmere-csv was built without libcsv"; exit 1; }
+commands=$(cd "$build" && "$build/quillmere" list 2>&1) && { echo "list ran without its packages"; exit 1; }
+grep -q "this build has no commands" <<< "$commands" || { echo "no word of the missing commands: $commands"; exit 1; }
 output=$(cd "$build" && printf '6\ny\nn\n' | setsid "$build/quillmere")
 grep -q '^Do you want to save data? (Y/N): $' <<< "$output" ||
   { echo "the program did not run:"; echo "$output"; exit 1; }

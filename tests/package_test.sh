@@ -10,16 +10,16 @@ trap 'rm -rf "$out"' EXIT
 (cd "$build" && cpack -G DEB -B "$out" > "$out/cpack.log") || { cat "$out/cpack.log"; exit 1; }
 deb=$(ls "$out"/*.deb)
 contents=$(dpkg-deb -c "$deb")
-for path in ./usr/bin/quillmere ./usr/bin/quillmere-csv \
-            ./usr/share/man/man1/quillmere.1.gz ./usr/share/man/man1/quillmere-csv.1.gz \
-            ./usr/share/doc/quillmere/copyright; do
+for path in ./usr/bin/quillmere ./usr/share/man/man1/quillmere.1.gz \
+            ./usr/share/bash-completion/completions/quillmere ./usr/share/doc/quillmere/copyright; do
   grep -q " $path\$" <<< "$contents" || { echo "the package lacks $path"; echo "$contents"; exit 1; }
 done
 test "$(dpkg-deb -f "$deb" Package)" = quillmere
 dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/quillmere/copyright | grep -q '^MIT License$' ||
   { echo "the copyright file does not give the MIT licence"; exit 1; }
 depends=$(dpkg-deb -f "$deb" Depends)
-for library in libcsv3 libedit2; do
+grep -q quillmere-csv <<< "$contents" && { echo "the package holds quillmere-csv still"; exit 1; }
+for library in libcsv3 libedit2 libutf8proc2; do
   grep -q "$library" <<< "$depends" || { echo "Depends lacks $library: $depends"; exit 1; }
 done
 echo "$(basename "$deb"): Depends: $depends"

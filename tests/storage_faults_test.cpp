@@ -224,9 +224,9 @@ TEST_P(NotAFileTest, IsRefusedAtOnceAndLeftAlone) {
   writeFile(dir + "/in.csv", "Title,Author,Publisher,Genre,Copyright,Edition,Pages\nT,A,P,G,1,2,3\n");
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"export"}, {"import", "in.csv"}, {"check"}}) {
-    ToolOutcome tool = runCsvTool(dir, args);
+    ToolOutcome tool = runCommand(dir, args);
     EXPECT_EQ(tool.status, 1) << args[0];
-    EXPECT_EQ(tool.errors, "quillmere-csv: CATALOGUE: not a regular file\n") << args[0];
+    EXPECT_EQ(tool.errors, "quillmere: CATALOGUE: not a regular file\n") << args[0];
     EXPECT_LT(tool.seconds, 1.0) << args[0];
   }
   EXPECT_EQ(kind(dir + "/CATALOGUE"), before);

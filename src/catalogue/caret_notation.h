@@ -1,6 +1,7 @@
 #ifndef QUILLMERE_CATALOGUE_CARET_NOTATION_H_
 #define QUILLMERE_CATALOGUE_CARET_NOTATION_H_
 
+#include <string>
 #include <string_view>
 
 namespace quillmere {
@@ -12,6 +13,20 @@ inline std::string_view caretForm(unsigned char control) {
       "^@^A^B^C^D^E^F^G^H^I^J^K^L^M^N^O^P^Q^R^S^T^U^V^W^X^Y^Z^[^\\^]^^^_";
   if (control == 127) return "^?";
   return std::string_view(kForms + 2 * control, 2);
+}
+
+// `text` with each control character in caret notation, to be shown.
+inline std::string inCaretNotation(std::string_view text) {
+  std::string shown;
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 32 || byte == 127) {
+      shown += caretForm(byte);
+    } else {
+      shown += c;
+    }
+  }
+  return shown;
 }
 
 }  // namespace quillmere

@@ -38,7 +38,7 @@ void lockCatalogue() {
   switch (lock.acquire(kCatalogueFile)) {
     case LockOutcome::kHeldElsewhere:
       fail("CATALOGUE is already open in another quillmere. "
-           "quillmere-csv export can still read it.");
+           "quillmere export can still read it.");
     case LockOutcome::kLocked:
     case LockOutcome::kUnavailable:
       return;

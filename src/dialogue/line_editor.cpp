@@ -146,15 +146,7 @@ std::string wholeCharacters(std::string text) {
 void listCandidates(const std::vector<std::string>& candidates) {
   std::string out = "\n";
   for (std::size_t i = 0; i < candidates.size() && i < kMostListed; ++i) {
-    for (char c : candidates[i]) {
-      const auto byte = static_cast<unsigned char>(c);
-      if (byte < 32 || byte == 127) {
-        out += caretForm(byte);  // a stored text must not drive the terminal
-      } else {
-        out += c;
-      }
-    }
-    out += '\n';
+    out += inCaretNotation(candidates[i]) + '\n';  // a stored text must not drive the terminal
   }
   if (candidates.size() > kMostListed) {
     out += "\u2026 and " + std::to_string(candidates.size() - kMostListed) + " more\n";

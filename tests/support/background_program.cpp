@@ -17,9 +17,9 @@ BackgroundProgram BackgroundProgram::menu(const std::string& dir) {
   return BackgroundProgram(dir, {QUILLMERE_PROGRAM});
 }
 
-BackgroundProgram BackgroundProgram::csvTool(const std::string& dir,
+BackgroundProgram BackgroundProgram::command(const std::string& dir,
                                              const std::vector<std::string>& args) {
-  std::vector<std::string> argv{QUILLMERE_CSV_TOOL};
+  std::vector<std::string> argv{QUILLMERE_PROGRAM};
   argv.insert(argv.end(), args.begin(), args.end());
   return BackgroundProgram(dir, argv);
 }

@@ -13,9 +13,9 @@ namespace quillmere::testing {
 // open until finish(), standard output collected.
 class BackgroundProgram {
  public:
-  // build/quillmere, or build/quillmere-csv with `args`.
+  // build/quillmere, the menu program or a command with `args`.
   static BackgroundProgram menu(const std::string& dir);
-  static BackgroundProgram csvTool(const std::string& dir, const std::vector<std::string>& args);
+  static BackgroundProgram command(const std::string& dir, const std::vector<std::string>& args);
 
   BackgroundProgram(BackgroundProgram&& other) noexcept;
   ~BackgroundProgram();  // kills and reaps a program still running

@@ -13,8 +13,8 @@
 
 #include "support/scratch_files.h"
 
-#ifndef QUILLMERE_CSV_TOOL
-#error "QUILLMERE_CSV_TOOL must name the tool under test"
+#ifndef QUILLMERE_PROGRAM
+#error "QUILLMERE_PROGRAM must name the program under test"
 #endif
 
 namespace quillmere::testing {
@@ -38,7 +38,7 @@ namespace {
     rlimit space{*limit, *limit};
     ready = ::setrlimit(RLIMIT_AS, &space) == 0;
   }
-  if (ready) ::execv(QUILLMERE_CSV_TOOL, argv.data());
+  if (ready) ::execv(QUILLMERE_PROGRAM, argv.data());
   ::_exit(127);
 }
 
@@ -48,7 +48,7 @@ ToolOutcome run(const std::string& directory, const std::vector<std::string>& ar
   // the tests inspect.
   const std::string captures = makeDirectory();
   const std::string out = captures + "/out", err = captures + "/err";
-  std::vector<char*> argv{const_cast<char*>(QUILLMERE_CSV_TOOL)};
+  std::vector<char*> argv{const_cast<char*>(QUILLMERE_PROGRAM)};
   for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
 
@@ -72,12 +72,12 @@ ToolOutcome run(const std::string& directory, const std::vector<std::string>& ar
 
 }  // namespace
 
-ToolOutcome runCsvTool(const std::string& directory, const std::vector<std::string>& args,
+ToolOutcome runCommand(const std::string& directory, const std::vector<std::string>& args,
                        std::optional<uid_t> user) {
   return run(directory, args, user, std::nullopt);
 }
 
-ToolOutcome runCsvToolLimited(const std::string& directory, const std::vector<std::string>& args,
+ToolOutcome runCommandLimited(const std::string& directory, const std::vector<std::string>& args,
                               rlim_t limitBytes) {
   return run(directory, args, std::nullopt, limitBytes);
 }

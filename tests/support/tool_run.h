@@ -18,14 +18,14 @@ struct ToolOutcome {
   double seconds = 0;  // from start to end
 };
 
-// Runs build/quillmere-csv with `args` in `directory`, with an empty
+// Runs build/quillmere with `args` (a command) in `directory`, with an empty
 // standard input and no controlling terminal, as `user` (and its group
 // of the same number) when given.
-ToolOutcome runCsvTool(const std::string& directory, const std::vector<std::string>& args,
+ToolOutcome runCommand(const std::string& directory, const std::vector<std::string>& args,
                        std::optional<uid_t> user = std::nullopt);
 
 // The same under an address-space limit (RLIMIT_AS) of `limitBytes`.
-ToolOutcome runCsvToolLimited(const std::string& directory, const std::vector<std::string>& args,
+ToolOutcome runCommandLimited(const std::string& directory, const std::vector<std::string>& args,
                               rlim_t limitBytes);
 
 }  // namespace quillmere::testing

@@ -1,10 +1,10 @@
-#include "csvtool/csv_text.h"
+#include "commands/csv_text.h"
 
 #include <csv.h>
 
 #include <new>
 
-namespace quillmere::csv {
+namespace quillmere::commands {
 
 namespace {
 
@@ -137,4 +137,4 @@ void appendCsvField(std::string& out, std::string_view field, char delimiter) {
   csv_write(out.data() + at, out.size() - at, field.data(), field.size());
 }
 
-}  // namespace quillmere::csv
+}  // namespace quillmere::commands

@@ -1,4 +1,4 @@
-#include "csvtool/csv_source.h"
+#include "commands/csv_source.h"
 
 #include <unistd.h>
 
@@ -7,7 +7,7 @@
 
 #include "storage/interrupted.h"
 
-namespace quillmere::csv {
+namespace quillmere::commands {
 
 namespace {
 
@@ -93,4 +93,4 @@ bool CsvSource::next(std::string& piece) {
   return convert(piece, !more) && (more || !piece.empty());
 }
 
-}  // namespace quillmere::csv
+}  // namespace quillmere::commands

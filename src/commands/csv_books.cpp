@@ -1,4 +1,4 @@
-#include "csvtool/csv_books.h"
+#include "commands/csv_books.h"
 
 #include <algorithm>
 #include <array>
@@ -8,7 +8,7 @@
 
 #include "catalogue/caret_notation.h"
 
-namespace quillmere::csv {
+namespace quillmere::commands {
 
 namespace {
 
@@ -409,12 +409,7 @@ std::string unknownHeaderReport(const BookColumns& columns, char delimiter,
     header += name;
   }
   header.resize(std::min<std::size_t>(header.size(), 200));
-  std::string shownHeader;
-  for (char c : header) {
-    const auto byte = static_cast<unsigned char>(c);
-    shownHeader += byte < 32 || byte == 127 ? std::string(caretForm(byte)) : std::string(1, c);
-  }
-  std::string report = "  the header as read: " + shownHeader + "\n";
+  std::string report = "  the header as read: " + inCaretNotation(header) + "\n";
   report += std::string("  delimiter: ") +
             (delimiter == '\t' ? "tab" : delimiter == ';' ? "semicolon" : "comma") +
             "; encoding: " + std::string(encoding) + "\n";
@@ -434,4 +429,4 @@ std::string unknownHeaderReport(const BookColumns& columns, char delimiter,
   return report;
 }
 
-}  // namespace quillmere::csv
+}  // namespace quillmere::commands

@@ -1,5 +1,5 @@
-#ifndef QUILLMERE_CSVTOOL_LOAD_PROBLEMS_H_
-#define QUILLMERE_CSVTOOL_LOAD_PROBLEMS_H_
+#ifndef QUILLMERE_COMMANDS_LOAD_PROBLEMS_H_
+#define QUILLMERE_COMMANDS_LOAD_PROBLEMS_H_
 
 #include <cstdint>
 #include <string>
@@ -7,7 +7,7 @@
 
 #include "storage/catalogue_reader.h"
 
-namespace quillmere::csv {
+namespace quillmere::commands {
 
 // In words, one sentence each, what the program's loader would refuse or
 // repair in a catalogue file that it read as `report`: a file too short for its count, a count outside 0 to 1000, a
@@ -15,6 +15,6 @@ namespace quillmere::csv {
 // (ignored). Empty when the file loads cleanly.
 std::vector<std::string> loadProblems(const LoadReport& report);
 
-}  // namespace quillmere::csv
+}  // namespace quillmere::commands
 
-#endif  // QUILLMERE_CSVTOOL_LOAD_PROBLEMS_H_
+#endif  // QUILLMERE_COMMANDS_LOAD_PROBLEMS_H_

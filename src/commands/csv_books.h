@@ -1,5 +1,5 @@
-#ifndef QUILLMERE_CSVTOOL_CSV_BOOKS_H_
-#define QUILLMERE_CSVTOOL_CSV_BOOKS_H_
+#ifndef QUILLMERE_COMMANDS_CSV_BOOKS_H_
+#define QUILLMERE_COMMANDS_CSV_BOOKS_H_
 
 #include <cstdint>
 #include <string>
@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "catalogue/book.h"
-#include "csvtool/csv_text.h"
+#include "commands/csv_text.h"
 
-namespace quillmere::csv {
+namespace quillmere::commands {
 
 // The header row of an export, and of what import takes back.
 constexpr const char kExportHeader[] = "Number,Title,Author,Publisher,Genre,Copyright,Edition,Pages";
@@ -69,6 +69,6 @@ class BookColumns {
 std::string unknownHeaderReport(const BookColumns& columns, char delimiter,
                                 std::string_view encoding);
 
-}  // namespace quillmere::csv
+}  // namespace quillmere::commands
 
-#endif  // QUILLMERE_CSVTOOL_CSV_BOOKS_H_
+#endif  // QUILLMERE_COMMANDS_CSV_BOOKS_H_

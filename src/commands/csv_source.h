@@ -1,12 +1,12 @@
-#ifndef QUILLMERE_CSVTOOL_CSV_SOURCE_H_
-#define QUILLMERE_CSVTOOL_CSV_SOURCE_H_
+#ifndef QUILLMERE_COMMANDS_CSV_SOURCE_H_
+#define QUILLMERE_COMMANDS_CSV_SOURCE_H_
 
 #include <iconv.h>
 
 #include <string>
 #include <string_view>
 
-namespace quillmere::csv {
+namespace quillmere::commands {
 
 // A CSV file's text as UTF-8, read a piece at a time: a leading UTF-8 byte
 // order mark is dropped, and a file that begins with a UTF-16 byte order
@@ -39,6 +39,6 @@ class CsvSource {
   std::string error_;
 };
 
-}  // namespace quillmere::csv
+}  // namespace quillmere::commands
 
-#endif  // QUILLMERE_CSVTOOL_CSV_SOURCE_H_
+#endif  // QUILLMERE_COMMANDS_CSV_SOURCE_H_

@@ -1,4 +1,4 @@
-#include "csvtool/tool_io.h"
+#include "commands/command_io.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -7,18 +7,20 @@
 #include <cstring>
 
 #include "catalogue/catalogue.h"
-#include "csvtool/load_problems.h"
+#include "commands/load_problems.h"
+#include "storage/catalogue_lock.h"
 #include "storage/catalogue_path.h"
+#include "storage/catalogue_writer.h"
 #include "storage/write_fully.h"
 
-namespace quillmere::csv {
+namespace quillmere::commands {
 
 bool writeAll(int fd, std::string_view text) {
   return writeFully(fd, text.data(), text.size()) == text.size();
 }
 
 void complain(std::string_view message) {
-  std::string line = "quillmere-csv: ";
+  std::string line = "quillmere: ";
   line += message;
   line += '\n';
   writeAll(STDERR_FILENO, line);
@@ -51,4 +53,31 @@ bool loadCatalogueForCommand(bool missingIsEmpty) {
   return false;
 }
 
-}  // namespace quillmere::csv
+bool openCatalogueForChange(bool missingIsEmpty) {
+  static CatalogueLock lock;  // held until the process ends
+  if (lock.acquire(kCatalogueFile) == LockOutcome::kHeldElsewhere) {
+    complain("CATALOGUE is already open in another quillmere; nothing was changed. "
+             "quillmere export can still read it.");
+    return false;
+  }
+  return loadCatalogueForCommand(missingIsEmpty);
+}
+
+bool saveCatalogueForCommand(std::string_view whatIsLost) {
+  switch (writeCatalogueFile(kCatalogueFile, theCatalogue(), Durability::kSynced,
+                             /*keepPrevious=*/true)) {
+    case SaveOutcome::kSaved:
+      return true;
+    case SaveOutcome::kCannotOpen:
+      complain("cannot open CATALOGUE for writing; " + std::string(whatIsLost));
+      return false;
+    case SaveOutcome::kCountFailed:
+    case SaveOutcome::kDataFailed:
+      complain("cannot write CATALOGUE (is the disk full?); it is left as it was, and " +
+               std::string(whatIsLost));
+      return false;
+  }
+  return false;
+}
+
+}  // namespace quillmere::commands

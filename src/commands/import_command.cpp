@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,20 +12,27 @@
 
 #include "catalogue/caret_notation.h"
 #include "catalogue/catalogue.h"
-#include "csvtool/book_key.h"
-#include "csvtool/commands.h"
-#include "csvtool/csv_books.h"
-#include "csvtool/csv_source.h"
-#include "csvtool/csv_text.h"
-#include "csvtool/tool_io.h"
-#include "storage/catalogue_lock.h"
+#include "commands/text_folding.h"
+#include "commands/commands.h"
+#include "commands/csv_books.h"
+#include "commands/csv_source.h"
+#include "commands/csv_text.h"
+#include "commands/command_io.h"
 #include "storage/catalogue_path.h"
-#include "storage/catalogue_writer.h"
 #include "storage/interrupted.h"
 
-namespace quillmere::csv {
+namespace quillmere::commands {
 
 namespace {
+
+struct ImportOptions {
+  std::string csvPath;
+  bool cut = false;             // shorten over-long texts instead of refusing them
+  bool skipBad = false;         // take the good rows; the others go to a rejects file
+  bool keepDuplicates = false;  // take books the catalogue holds already
+  bool dryRun = false;          // tell what would happen, and write nothing
+};
+
 
 // Enough to fix a file by; the rest are only counted.
 constexpr std::size_t kLinesShown = 100;
@@ -53,16 +61,6 @@ class Lines {
   std::vector<std::string> shown_;
   std::size_t count_ = 0;
 };
-
-// A text as a line may show it: control characters in caret notation.
-std::string visible(std::string_view text) {
-  std::string out;
-  for (char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    out += byte < 32 || byte == 127 ? std::string(caretForm(byte)) : std::string(1, c);
-  }
-  return out;
-}
 
 // Beside the CSV: books.csv gives books-rejects.csv.
 std::string rejectsPathFor(const std::string& csvPath) {
@@ -162,7 +160,7 @@ class Import {
       key = duplicateKey(book);
       if (keys_.count(key) != 0) {
         ++skipped_;
-        plan(row.line, "skip \"" + visible(book.title) + "\": already in the catalogue");
+        plan(row.line, "skip \"" + inCaretNotation(book.title) + "\": already in the catalogue");
         return true;
       }
     }
@@ -180,7 +178,7 @@ class Import {
     *stored = book;
     ++taken_;
     if (!key.empty()) keys_.insert(std::move(key));
-    plan(row.line, "add \"" + visible(book.title) + "\"");
+    plan(row.line, "add \"" + inCaretNotation(book.title) + "\"");
     return true;
   }
 
@@ -232,14 +230,7 @@ class Import {
       return 0;
     }
     catalogue_.count += taken_;
-    const SaveOutcome saved = writeCatalogueFile(kCatalogueFile, catalogue_, Durability::kSynced,
-                                                 /*keepPrevious=*/true);
-    if (saved != SaveOutcome::kSaved) {
-      complain(saved == SaveOutcome::kCannotOpen
-                   ? "cannot open CATALOGUE for writing; nothing was imported"
-                   : "cannot write CATALOGUE (is the disk full?); it is left as it was");
-      return 1;
-    }
+    if (!saveCatalogueForCommand("nothing was imported")) return 1;
     writeAll(STDOUT_FILENO, summary + holds + std::to_string(catalogue_.count) + ".\n");
     return 0;
   }
@@ -315,9 +306,8 @@ class Import {
   std::string unknownHeader_;
 };
 
-}  // namespace
-
-int importCsv(const char* csvPath, const ImportOptions& options) {
+int importCsv(const ImportOptions& options) {
+  const char* csvPath = options.csvPath.c_str();
   const int fd = retryInterrupted([csvPath] { return ::open(csvPath, O_RDONLY | O_CLOEXEC); });
   if (fd < 0) {
     complain(std::string(csvPath) + ": " + std::strerror(errno));
@@ -328,15 +318,8 @@ int importCsv(const char* csvPath, const ImportOptions& options) {
     ~Closer() { ::close(fd); }
   } closer{fd};
 
-  // Held until the program ends, so that no quillmere saves in between. A
-  // dry run writes nothing and needs none.
-  CatalogueLock lock;
-  if (!options.dryRun && lock.acquire(kCatalogueFile) == LockOutcome::kHeldElsewhere) {
-    complain("CATALOGUE is already open in another quillmere; nothing was imported. "
-             "quillmere-csv export can still read it.");
-    return 1;
-  }
-  if (!loadCatalogueForCommand(true)) return 1;
+  // A dry run writes nothing and needs no lock.
+  if (!(options.dryRun ? loadCatalogueForCommand(true) : openCatalogueForChange(true))) return 1;
 
   // The header line first, for the delimiter it uses.
   CsvSource source(fd);
@@ -362,4 +345,24 @@ int importCsv(const char* csvPath, const ImportOptions& options) {
   return import.conclude();
 }
 
-}  // namespace quillmere::csv
+}  // namespace
+
+CommandRun declareImport(CLI::App& command) {
+  auto options = std::make_shared<ImportOptions>();
+  command.add_option("CSVFILE", options->csvPath, "the CSV file to import")->required();
+  command.add_flag("--cut", options->cut, "shorten a text too long for its field, at a character");
+  command.add_flag("--skip-bad", options->skipBad,
+                   "take the good rows; write the others, with a Problem column, to CSVFILE-rejects");
+  command.add_flag("--keep-duplicates", options->keepDuplicates,
+                   "take books the catalogue already holds");
+  command.add_flag("--dry-run", options->dryRun,
+                   "tell what would be added, skipped, cut and refused, and write nothing");
+  command.footer(
+      "CSVFILE is an export of this program (its Number column is ignored), or of\n"
+      "Goodreads, StoryGraph, LibraryThing (CSV or tab-separated), Libib, calibre,\n"
+      "BookWyrm or Open Library, known by its header. Nothing is saved unless every\n"
+      "row can be taken. The previous CATALOGUE is kept as CATALOGUE~.");
+  return [options] { return importCsv(*options); };
+}
+
+}  // namespace quillmere::commands

@@ -1,12 +1,12 @@
-#ifndef QUILLMERE_CSVTOOL_BOOK_KEY_H_
-#define QUILLMERE_CSVTOOL_BOOK_KEY_H_
+#ifndef QUILLMERE_COMMANDS_TEXT_FOLDING_H_
+#define QUILLMERE_COMMANDS_TEXT_FOLDING_H_
 
 #include <string>
 #include <string_view>
 
 #include "catalogue/book.h"
 
-namespace quillmere::csv {
+namespace quillmere::commands {
 
 // A text as two spellings of one name compare: Unicode case folding,
 // accents and other marks removed, runs of blanks made one, blanks at
@@ -19,6 +19,6 @@ std::string foldedForComparison(std::string_view text);
 // year) are other books.
 std::string duplicateKey(const Book& book);
 
-}  // namespace quillmere::csv
+}  // namespace quillmere::commands
 
-#endif  // QUILLMERE_CSVTOOL_BOOK_KEY_H_
+#endif  // QUILLMERE_COMMANDS_TEXT_FOLDING_H_

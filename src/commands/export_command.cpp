@@ -4,15 +4,16 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "catalogue/catalogue.h"
-#include "csvtool/commands.h"
-#include "csvtool/csv_books.h"
-#include "csvtool/tool_io.h"
+#include "commands/commands.h"
+#include "commands/csv_books.h"
+#include "commands/command_io.h"
 #include "storage/catalogue_path.h"
 
-namespace quillmere::csv {
+namespace quillmere::commands {
 
 namespace {
 
@@ -23,6 +24,8 @@ bool sameFile(const char* a, const char* b) {
 }
 
 }  // namespace
+
+namespace {
 
 int exportCatalogue(const char* csvPath) {
   if (csvPath != nullptr && sameFile(csvPath, kCatalogueFile)) {
@@ -59,4 +62,12 @@ int exportCatalogue(const char* csvPath) {
   return 1;
 }
 
-}  // namespace quillmere::csv
+}  // namespace
+
+CommandRun declareExport(CLI::App& command) {
+  auto file = std::make_shared<std::string>();
+  command.add_option("CSVFILE", *file, "the file to write (standard output when left out)");
+  return [file] { return exportCatalogue(file->empty() ? nullptr : file->c_str()); };
+}
+
+}  // namespace quillmere::commands

@@ -1,5 +1,5 @@
-#ifndef QUILLMERE_CSVTOOL_CSV_TEXT_H_
-#define QUILLMERE_CSVTOOL_CSV_TEXT_H_
+#ifndef QUILLMERE_COMMANDS_CSV_TEXT_H_
+#define QUILLMERE_COMMANDS_CSV_TEXT_H_
 
 #include <cstddef>
 #include <functional>
@@ -10,7 +10,7 @@
 
 struct csv_parser;
 
-namespace quillmere::csv {
+namespace quillmere::commands {
 
 // One record of a CSV text, with the line it starts on (from 1).
 struct CsvRow {
@@ -87,6 +87,6 @@ CsvText parseCsv(std::string_view text, char delimiter = ',');
 // delimiter, a quote or a line end, or begins or ends with a blank.
 void appendCsvField(std::string& out, std::string_view field, char delimiter = ',');
 
-}  // namespace quillmere::csv
+}  // namespace quillmere::commands
 
-#endif  // QUILLMERE_CSVTOOL_CSV_TEXT_H_
+#endif  // QUILLMERE_COMMANDS_CSV_TEXT_H_

@@ -5,12 +5,15 @@
 #include <string>
 
 #include "catalogue/catalogue.h"
-#include "csvtool/commands.h"
-#include "csvtool/load_problems.h"
-#include "csvtool/tool_io.h"
+#include "commands/commands.h"
+#include "commands/load_problems.h"
+#include "commands/command_io.h"
+#include "storage/catalogue_path.h"
 #include "storage/catalogue_reader.h"
 
-namespace quillmere::csv {
+namespace quillmere::commands {
+
+namespace {
 
 int checkCatalogueFile(const char* path) {
   auto catalogue = std::make_unique<Catalogue>();
@@ -30,4 +33,12 @@ int checkCatalogueFile(const char* path) {
   return problems.empty() ? 0 : 1;
 }
 
-}  // namespace quillmere::csv
+}  // namespace
+
+CommandRun declareCheck(CLI::App& command) {
+  auto file = std::make_shared<std::string>(kCatalogueFile);
+  command.add_option("FILE", *file, "the catalogue file to check (CATALOGUE when left out)");
+  return [file] { return checkCatalogueFile(file->c_str()); };
+}
+
+}  // namespace quillmere::commands

@@ -1,10 +1,10 @@
-#include "csvtool/load_problems.h"
+#include "commands/load_problems.h"
 
 #include "catalogue/book.h"
 #include "catalogue/catalogue.h"
 #include "storage/record_format.h"
 
-namespace quillmere::csv {
+namespace quillmere::commands {
 
 namespace {
 
@@ -57,4 +57,4 @@ std::vector<std::string> loadProblems(const LoadReport& report) {
   return problems;
 }
 
-}  // namespace quillmere::csv
+}  // namespace quillmere::commands

@@ -1,11 +1,11 @@
-#include "csvtool/book_key.h"
+#include "commands/text_folding.h"
 
 #include <utf8proc.h>
 
 #include <cstdlib>
 #include <cstring>
 
-namespace quillmere::csv {
+namespace quillmere::commands {
 
 namespace {
 
@@ -59,4 +59,4 @@ std::string duplicateKey(const Book& book) {
   return key;
 }
 
-}  // namespace quillmere::csv
+}  // namespace quillmere::commands

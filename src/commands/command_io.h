@@ -1,5 +1,5 @@
-#ifndef QUILLMERE_CSVTOOL_TOOL_IO_H_
-#define QUILLMERE_CSVTOOL_TOOL_IO_H_
+#ifndef QUILLMERE_COMMANDS_COMMAND_IO_H_
+#define QUILLMERE_COMMANDS_COMMAND_IO_H_
 
 #include <optional>
 #include <string>
@@ -7,13 +7,14 @@
 
 #include "storage/catalogue_reader.h"
 
-namespace quillmere::csv {
+namespace quillmere::commands {
 
 // Writes all of `text` to `fd`; false (with errno set) when it cannot.
 bool writeAll(int fd, std::string_view text);
 
-// "quillmere-csv: " and the message, on standard error.
+// "quillmere: " and the message, on standard error.
 void complain(std::string_view message);
+
 
 // Why the file that `report` is about could not be read at all (it is
 // not there, cannot be opened, is not a regular file, or memory ran out),
@@ -27,6 +28,16 @@ std::optional<std::string> whyUnreadable(const LoadReport& report);
 // refuse, is explained on standard error and gives false.
 bool loadCatalogueForCommand(bool missingIsEmpty);
 
-}  // namespace quillmere::csv
+// For a command that changes the catalogue: takes the one-writer lock
+// (held until the process ends), then loads. False, after saying why,
+// when a quillmere has the catalogue open or it cannot be loaded.
+bool openCatalogueForChange(bool missingIsEmpty);
 
-#endif  // QUILLMERE_CSVTOOL_TOOL_IO_H_
+// Saves the process's catalogue crash-safely, keeping the file it
+// replaces as CATALOGUE~; false after saying why it could not, with
+// `what` (such as "nothing was imported") told the user.
+bool saveCatalogueForCommand(std::string_view whatIsLost);
+
+}  // namespace quillmere::commands
+
+#endif  // QUILLMERE_COMMANDS_COMMAND_IO_H_

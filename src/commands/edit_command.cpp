@@ -1,0 +1,46 @@
+#include <memory>
+#include <string>
+
+#include "catalogue/catalogue.h"
+#include "commands/book_changes.h"
+#include "commands/book_fields.h"
+#include "commands/command_io.h"
+#include "commands/commands.h"
+
+namespace quillmere::commands {
+
+namespace {
+
+struct EditOptions {
+  std::string number;
+  BookChanges changes;
+};
+
+int editBook(const EditOptions& options) {
+  if (!options.changes.any()) {
+    complain("nothing to change: give one or more of --title, --author, --publisher, --genre, "
+             "--year, --edition, --pages");
+    return 2;
+  }
+  if (!openCatalogueForChange(true)) return 1;
+  const std::optional<std::int32_t> number = bookNumber(options.number);
+  if (!number) {
+    complain("no book number " + options.number + "; the catalogue holds " +
+             std::to_string(theCatalogue().count) + " books");
+    return 1;
+  }
+  if (!applyBookChanges(options.changes, *theCatalogue().books[*number - 1])) return 1;
+  return saveCatalogueForCommand("nothing was changed") ? 0 : 1;
+}
+
+}  // namespace
+
+CommandRun declareEdit(CLI::App& command) {
+  auto options = std::make_shared<EditOptions>();
+  command.add_option("N", options->number, "the book's number")->required();
+  declareBookChanges(command, options->changes, false);
+  command.footer("Only the fields given change.");
+  return [options] { return editBook(*options); };
+}
+
+}  // namespace quillmere::commands

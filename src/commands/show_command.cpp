@@ -1,0 +1,45 @@
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "catalogue/catalogue.h"
+#include "commands/book_fields.h"
+#include "commands/book_output.h"
+#include "commands/command_io.h"
+#include "commands/commands.h"
+
+namespace quillmere::commands {
+
+namespace {
+
+struct ShowOptions {
+  std::vector<std::string> numbers;
+  Listing listing;
+};
+
+int showBooks(const ShowOptions& options) {
+  if (!loadCatalogueForCommand(true)) return 1;
+  std::vector<std::int32_t> indices;
+  for (const std::string& text : options.numbers) {
+    const std::optional<std::int32_t> number = bookNumber(text);
+    if (!number) {
+      complain("no book number " + text + "; the catalogue holds " +
+               std::to_string(theCatalogue().count) + " books");
+      return 1;
+    }
+    indices.push_back(*number - 1);
+  }
+  writeBooks(indices, options.listing);
+  return 0;
+}
+
+}  // namespace
+
+CommandRun declareShow(CLI::App& command) {
+  auto options = std::make_shared<ShowOptions>();
+  command.add_option("N", options->numbers, "book numbers")->required();
+  declareListing(command, options->listing);
+  return [options] { return showBooks(*options); };
+}
+
+}  // namespace quillmere::commands
