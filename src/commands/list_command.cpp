@@ -22,9 +22,8 @@ struct ListOptions {
   Listing listing;
 };
 
-// Orders books by the fields named, texts as names compare (case and
-// accents aside, then byte for byte), numbers by value, the book number
-// last to break ties.
+// Orders books by the fields named, texts as names compare (case, accents
+// and blanks aside), numbers by value, the book number last to break ties.
 struct BookOrder {
   std::vector<BookField> fields;
 
@@ -41,9 +40,8 @@ struct BookOrder {
         case BookField::kPages: order = compare(x.pages, y.pages); break;
         default: {
           const auto text = static_cast<BookText>(static_cast<int>(field) - 1);
-          const std::string_view p = storedText(x, text), q = storedText(y, text);
-          order = foldedForComparison(p).compare(foldedForComparison(q));
-          if (order == 0) order = p.compare(q);
+          order = foldedForComparison(storedText(x, text))
+                      .compare(foldedForComparison(storedText(y, text)));
         }
       }
       if (order != 0) return order < 0;

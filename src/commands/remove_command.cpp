@@ -43,11 +43,12 @@ std::string renumbering(const std::vector<std::int32_t>& removed, std::int32_t c
   return said + ".";
 }
 
-// At a terminal the user is asked; y or yes goes on.
+// At a terminal the user is asked; y or yes goes on. The question goes
+// where the books were shown, unless that is not the terminal.
 bool confirmed(std::size_t books) {
   const std::string question =
       "Remove " + std::to_string(books) + (books == 1 ? " book" : " books") + "? (y/N) ";
-  writeAll(STDERR_FILENO, question);
+  writeAll(::isatty(STDOUT_FILENO) == 1 ? STDOUT_FILENO : STDERR_FILENO, question);
   std::string answer;
   char c;
   while (::read(STDIN_FILENO, &c, 1) == 1 && c != '\n') answer += c;

@@ -169,10 +169,12 @@ struct JobPipes {
   std::vector<char*> argv;
   for (const std::string& word : wrapper) argv.push_back(const_cast<char*>(word.c_str()));
   argv.push_back(const_cast<char*>(QUILLMERE_PROGRAM));
+  for (const std::string& arg : session.args) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
   if (session.jobControl) runAsJob(t.slave, argv.data(), job.report[1], job.control[0]);
   if (wrapper.empty()) {
-    ::execl(QUILLMERE_PROGRAM, "quillmere", static_cast<char*>(nullptr));
+    argv[0] = const_cast<char*>("quillmere");
+    ::execv(QUILLMERE_PROGRAM, argv.data());
   } else {
     ::execvp(argv[0], argv.data());
   }
@@ -364,7 +366,7 @@ Outcome runAtTerminal(const TerminalSession& session) {
   Terminal terminal = openTerminal(true);
   winsize size{};
   size.ws_row = 40;
-  size.ws_col = 100;
+  size.ws_col = session.columns;
   ::ioctl(terminal.slave, TIOCSWINSZ, &size);
   int err[2];
   check(::pipe2(err, O_CLOEXEC) == 0, "pipe");
@@ -372,7 +374,9 @@ Outcome runAtTerminal(const TerminalSession& session) {
   check(pid >= 0, "fork");
   if (pid == 0) {
     ::setenv("TERM", "xterm", 1);
+    ::setenv("PAGER", "cat", 1);  // no pager waiting for keys the session does not type
     Session plain;
+    plain.args = session.args;
     startChild(plain, {}, dir, terminal, terminal.slave, terminal.slave, err[1], JobPipes{});
   }
   ::close(err[1]);
@@ -397,7 +401,7 @@ Outcome runAtTerminal(const TerminalSession& session) {
     ended = ::waitpid(pid, &status, WNOHANG) == pid;
     if (step < session.steps.size() &&
         outcome.output.find(session.steps[step].expect, seenAt) != std::string::npos &&
-        inKeyMode(terminal.slave)) {
+        (session.steps[step].lineMode || inKeyMode(terminal.slave))) {
       const std::string& keys = session.steps[step++].keys;
       check(::write(terminal.master, keys.data(), keys.size()) == static_cast<ssize_t>(keys.size()),
             "type");

@@ -54,6 +54,7 @@ struct Session {
   std::optional<off_t> fileSizeLimit;    // RLIMIT_FSIZE, SIGXFSZ left at its default
   std::optional<rlim_t> addressSpaceLimit;  // RLIMIT_AS
   std::vector<Fault> faults;             // run under strace with these injected
+  std::vector<std::string> args = {};    // a command and its arguments; none: the menu
   std::function<void(const std::string& dir)> prepare;  // runs before the start
   std::function<void(const std::string& dir)> inspect;  // runs after the end
 };
@@ -64,14 +65,17 @@ struct Session {
 struct TerminalStep {
   std::string expect;
   std::string keys;
+  bool lineMode = false;  // typed once `expect` appears, the terminal's line discipline on
 };
 
-// A session with standard input and output on a pseudo-terminal of 100 by
-// 40 with TERM=xterm, as a user at a terminal has them: answers are edited
-// there. Standard error stays a pipe.
+// A session with standard input and output on a pseudo-terminal of
+// `columns` by 40 with TERM=xterm, as a user at a terminal has them:
+// answers are edited there. Standard error stays a pipe.
 struct TerminalSession {
   std::vector<TerminalStep> steps;
   std::optional<std::string> catalogue;  // CATALOGUE at start, if any
+  std::vector<std::string> args = {};    // a command and its arguments; none: the menu
+  unsigned short columns = 100;
 };
 
 struct Outcome {

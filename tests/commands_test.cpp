@@ -1,0 +1,336 @@
+// quillmere's commands end to end: the built program run with a command
+// in a fresh directory, with its exact output, errors, exit status and the
+// CATALOGUE it leaves.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "support/background_program.h"
+#include "support/catalogue_image.h"
+#include "support/program_session.h"
+#include "support/row_names.h"
+#include "support/scratch_files.h"
+#include "support/tool_run.h"
+
+namespace quillmere::testing {
+namespace {
+
+using ::quillmere::testing::PrintTo;  // rows show by name
+
+const StoredBook kDune{"Dune", "Frank Herbert", "Chilton", "SF", 1965, 1, 412};
+const StoredBook kEmma{"Emma", "Jane Austen", "John Murray", "Novel", 1815, 1, 474};
+const StoredBook kJane{"Jane Eyre", "Charlotte Bront\xc3\xab", "Smith", "Novel", 1847, 1, 500};
+const std::string kTsvHeader = "Number\tTitle\tAuthor\tPublisher\tGenre\tYear\tEdition\tPages\n";
+
+std::string tsv(int number, const StoredBook& b) {
+  return std::to_string(number) + "\t" + b.title + "\t" + b.author + "\t" + b.publisher + "\t" +
+         b.genre + "\t" + std::to_string(b.copyright) + "\t" + std::to_string(b.edition) + "\t" +
+         std::to_string(b.pages) + "\n";
+}
+
+class CommandTest : public ::testing::Test {
+ protected:
+  void SetUp() override { dir_ = makeDirectory(); }
+  void TearDown() override { removeTree(dir_); }
+
+  void put(const std::vector<StoredBook>& books) { writeFile(dir_ + "/CATALOGUE", fileImage(books)); }
+  std::optional<std::string> catalogue() { return readFile(dir_ + "/CATALOGUE"); }
+  ToolOutcome run(const std::vector<std::string>& args) { return runCommand(dir_, args); }
+
+  std::string dir_;
+};
+
+// --- list
+
+TEST_F(CommandTest, ListWritesEveryBookInEachFormat) {
+  put({kDune, kEmma});
+  ToolOutcome tsvOut = run({"list"});  // not a terminal: TSV
+  EXPECT_EQ(tsvOut.status, 0);
+  EXPECT_EQ(tsvOut.output, kTsvHeader + tsv(1, kDune) + tsv(2, kEmma));
+  EXPECT_EQ(run({"list", "--format", "csv"}).output,
+            "Number,Title,Author,Publisher,Genre,Copyright,Edition,Pages\r\n"
+            "1,Dune,Frank Herbert,Chilton,SF,1965,1,412\r\n"
+            "2,Emma,Jane Austen,John Murray,Novel,1815,1,474\r\n");
+  EXPECT_EQ(run({"list", "--format", "table"}).output,
+            "Number  Title  Author         Publisher    Genre  Year  Edition  Pages\n"
+            "     1  Dune   Frank Herbert  Chilton      SF     1965        1    412\n"
+            "     2  Emma   Jane Austen    John Murray  Novel  1815        1    474\n");
+}
+
+TEST_F(CommandTest, ListSortsByFieldsThenNumber) {
+  const StoredBook later{"Emma", "Jane Austen", "Penguin", "Novel", 2003, 2, 480};
+  const StoredBook lower{"anne", "jane austen", "X", "Novel", 1800, 1, 1};
+  put({kEmma, kDune, later, lower});
+  EXPECT_EQ(run({"list", "--sort", "author,year"}).output,
+            kTsvHeader + tsv(2, kDune) + tsv(4, lower) + tsv(1, kEmma) + tsv(3, later));
+  EXPECT_EQ(run({"list", "--sort", "title", "--reverse"}).output,
+            kTsvHeader + tsv(3, later) + tsv(1, kEmma) + tsv(2, kDune) + tsv(4, lower));
+  ToolOutcome bad = run({"list", "--sort", "colour"});
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_EQ(bad.errors, "quillmere: --sort: no field named \"colour\"; the fields are title, "
+                        "author, publisher, genre, year, edition, pages, number\n");
+}
+
+TEST_F(CommandTest, JsonIsValidForAnyBytesAndSaysWhatItEscaped) {
+  put({{"Bad \xff byte, a \"quote\", a \\ and \x01", "caf\xc3\xa9", "P", "G", 1, 2, 4294967295u}});
+  ToolOutcome got = run({"list", "--format", "json"});
+  ASSERT_EQ(got.status, 0);
+  const nlohmann::json books = nlohmann::json::parse(got.output);  // throws when not JSON
+  ASSERT_EQ(books.size(), 1u);
+  EXPECT_EQ(books[0]["number"], 1);
+  EXPECT_EQ(books[0]["title"], "Bad \\xFF byte, a \"quote\", a \\\\ and \x01");
+  EXPECT_EQ(books[0]["author"], "caf\xc3\xa9");
+  EXPECT_EQ(books[0]["pages"], 4294967295u);
+  EXPECT_EQ(books[0]["escaped"], nlohmann::json::array({"title"}));
+}
+
+// --- search
+
+struct SearchCase {
+  std::string name;
+  std::vector<std::string> args;
+  std::vector<int> found;  // book numbers; none: exit status 1
+};
+
+class SearchTest : public CommandTest, public ::testing::WithParamInterface<SearchCase> {};
+
+const std::vector<StoredBook> kShelf = {
+    kDune,
+    kJane,
+    {"\xc7\x85ur\xc4\x91" "a", "Ivo Andri\xc4\x87", "P", "Novel", 1, 1, 1},  // ǅurđa
+    {"\xc4\xb0stanbul", "Orhan Pamuk", "P", "Memoir", 1, 1, 1},          // İstanbul
+    {"K\xc4\xb1rm\xc4\xb1z\xc4\xb1", "Orhan Pamuk", "P", "Novel", 1, 1, 1},  // Kırmızı
+    {"\xe6\x9d\xb1\xe4\xba\xac\xe7\x89\xa9\xe8\xaa\x9e", "Ozu", "P", "Film", 1, 1, 1},  // 東京物語
+};
+
+TEST_P(SearchTest, FindsWhatItShould) {
+  put(kShelf);
+  const SearchCase& c = GetParam();
+  std::vector<std::string> args{"search"};
+  args.insert(args.end(), c.args.begin(), c.args.end());
+  ToolOutcome got = run(args);
+  std::string expected;
+  for (int number : c.found) expected += tsv(number, kShelf[number - 1]);
+  EXPECT_EQ(got.status, c.found.empty() ? 1 : 0);
+  EXPECT_EQ(got.output, c.found.empty() ? "" : kTsvHeader + expected);
+  EXPECT_EQ(got.errors, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Search, SearchTest,
+    ::testing::Values(
+        SearchCase{"CaseAside", {"DUNE"}, {1}},
+        SearchCase{"AccentsAside", {"bronte"}, {2}},
+        SearchCase{"PartOfAText", {"herb"}, {1}},
+        SearchCase{"TitleCaseDigraph", {"\xc7\x84ur"}, {3}},  // Ǆur finds ǅurđa
+        SearchCase{"LowerCaseDigraph", {"\xc7\x86ur\xc4\x91"}, {3}},  // ǆurđ
+        SearchCase{"DottedCapitalI", {"istanbul"}, {4}},
+        // Unicode's folding, not Turkish: the dotless ı is a letter of its own.
+        SearchCase{"DotlessI", {"KIRMIZI"}, {}},
+        SearchCase{"DotlessIItself", {"k\xc4\xb1rm"}, {5}},
+        SearchCase{"ChineseCharacters", {"\xe6\x9d\xb1\xe4\xba\xac"}, {6}},
+        SearchCase{"EveryFieldByDefault", {"novel"}, {2, 3, 5}},
+        SearchCase{"OnlyTheFieldsAsked", {"--author", "pamuk"}, {4, 5}},
+        SearchCase{"OnlyTitles", {"--title", "pamuk"}, {}},
+        SearchCase{"ExactAsTheMenu", {"--exact", "Dune"}, {1}},
+        SearchCase{"ExactMeansExact", {"--exact", "dune"}, {}},
+        SearchCase{"NothingFound", {"Tolkien"}, {}}),
+    [](const auto& info) { return info.param.name; });
+
+// --- show
+
+TEST_F(CommandTest, ShowGivesTheBooksAskedForAndNamesAnUnknownNumber) {
+  put({kDune, kEmma});
+  EXPECT_EQ(run({"show", "2", "1"}).output, kTsvHeader + tsv(2, kEmma) + tsv(1, kDune));
+  ToolOutcome unknown = run({"show", "1", "3"});
+  EXPECT_EQ(unknown.status, 1);
+  EXPECT_EQ(unknown.output, "");
+  EXPECT_EQ(unknown.errors, "quillmere: no book number 3; the catalogue holds 2 books\n");
+}
+
+// --- add and edit
+
+TEST_F(CommandTest, AddPrintsTheNumberAndTakesOnlyWhatFits) {
+  put({kDune});
+  ToolOutcome added = run({"add", "--title", "Emma", "--author", "Jane Austen", "--publisher",
+                           "John Murray", "--genre", "Novel", "--year", "1815", "--edition", "1",
+                           "--pages", "474"});
+  EXPECT_EQ(added.status, 0);
+  EXPECT_EQ(added.output, "2\n");
+  EXPECT_EQ(catalogue(), fileImage({kDune, kEmma}));
+  EXPECT_EQ(readFile(dir_ + "/CATALOGUE~"), fileImage({kDune}));
+
+  struct Refusal {
+    std::vector<std::string> args;
+    std::string errors;
+    int status;
+  };
+  const std::vector<Refusal> refusals = {
+      {{"add", "--title", std::string(200, 't')},
+       "quillmere: --title is 200 bytes; it may be at most 199\n", 1},
+      {{"add", "--title", "T", "--author", std::string(150, 'a'), "--year", "x"},
+       "quillmere: --author is 150 bytes; it may be at most 149\n"
+       "quillmere: --year \"x\" is not a whole number from 0 to 4294967295\n",
+       1},
+      {{"add", "--title", "T", "--pages", "4294967296"},
+       "quillmere: --pages \"4294967296\" is not a whole number from 0 to 4294967295\n", 1},
+      {{"add", "--title", "T", "--edition", "-1"},
+       "quillmere: --edition \"-1\" is not a whole number from 0 to 4294967295\n", 1},
+      {{"edit", "3", "--title", "T"}, "quillmere: no book number 3; the catalogue holds 2 books\n", 1},
+      {{"edit", "1"},
+       "quillmere: nothing to change: give one or more of --title, --author, --publisher, "
+       "--genre, --year, --edition, --pages\n",
+       2},
+  };
+  for (const Refusal& refusal : refusals) {
+    ToolOutcome got = run(refusal.args);
+    EXPECT_EQ(got.status, refusal.status) << refusal.args[0];
+    EXPECT_EQ(got.errors, refusal.errors);
+    EXPECT_EQ(got.output, "");
+    EXPECT_EQ(catalogue(), fileImage({kDune, kEmma})) << "nothing may change";
+  }
+  ToolOutcome missingTitle = run({"add", "--author", "A"});
+  EXPECT_EQ(missingTitle.status, 2);
+}
+
+TEST_F(CommandTest, EditChangesOnlyTheFieldsGiven) {
+  put({kDune, kEmma});
+  ToolOutcome got = run({"edit", "1", "--publisher", "Ace", "--year", "1990"});
+  EXPECT_EQ(got.status, 0);
+  EXPECT_EQ(got.errors, "");
+  StoredBook changed = kDune;
+  changed.publisher = "Ace";
+  changed.copyright = 1990;
+  EXPECT_EQ(catalogue(), fileImage({changed, kEmma}));
+}
+
+TEST_F(CommandTest, AFullCatalogueTakesNoMoreBooks) {
+  put(std::vector<StoredBook>(1000, kDune));
+  ToolOutcome got = run({"add", "--title", "One too many"});
+  EXPECT_EQ(got.status, 1);
+  EXPECT_EQ(got.errors, "quillmere: the catalogue is full: it holds 1000 books; nothing was added\n");
+}
+
+// --- remove
+
+TEST_F(CommandTest, RemoveSaysHowNumbersMoveAndKeepsThePrevious) {
+  std::vector<StoredBook> twelve;
+  for (int i = 1; i <= 12; ++i) twelve.push_back({"Book " + std::to_string(i), "A", "P", "G", 1, 1, 1});
+  put(twelve);
+  ToolOutcome got = run({"remove", "--yes", "7", "3"});
+  EXPECT_EQ(got.status, 0) << got.errors;
+  EXPECT_EQ(got.output, kTsvHeader + tsv(3, twelve[2]) + tsv(7, twelve[6]) +
+                            "Removed 2 books. Books 4 to 6 are now 3 to 5; books 8 to 12 are now "
+                            "6 to 10.\n");
+  std::vector<StoredBook> left = twelve;
+  left.erase(left.begin() + 6);
+  left.erase(left.begin() + 2);
+  EXPECT_EQ(catalogue(), fileImage(left));
+  EXPECT_EQ(readFile(dir_ + "/CATALOGUE~"), fileImage(twelve));
+
+  EXPECT_EQ(run({"remove", "--yes", "10"}).output,
+            kTsvHeader + tsv(10, left[9]) + "Removed 1 book. No other book's number changes.\n");
+}
+
+TEST_F(CommandTest, RemoveWithoutATerminalNeedsYes) {
+  put({kDune, kEmma});
+  ToolOutcome got = run({"remove", "1"});
+  EXPECT_EQ(got.status, 1);
+  EXPECT_EQ(got.output, "");
+  EXPECT_EQ(got.errors, "quillmere: remove asks before it removes, and there is no terminal to "
+                        "ask at: give --yes; nothing was removed\n");
+  EXPECT_EQ(catalogue(), fileImage({kDune, kEmma}));
+  EXPECT_EQ(readFile(dir_ + "/CATALOGUE~"), std::nullopt);
+}
+
+TEST(RemoveAtATerminal, AsksAndTakesNoForAnAnswer) {
+  TerminalSession declined;
+  declined.catalogue = fileImage({kDune, kEmma});
+  declined.args = {"remove", "1"};
+  declined.steps = {{"Remove 1 book? (y/N) ", "n\r", true}};
+  Outcome got = runAtTerminal(declined);
+  EXPECT_EQ(got.status, 0);
+  EXPECT_NE(got.output.find("Nothing was removed."), std::string::npos) << got.output;
+  EXPECT_EQ(got.catalogue, fileImage({kDune, kEmma}));
+
+  TerminalSession accepted = declined;
+  accepted.steps = {{"Remove 1 book? (y/N) ", "y\r", true}};
+  got = runAtTerminal(accepted);
+  EXPECT_EQ(got.status, 0);
+  EXPECT_NE(got.output.find("Removed 1 book. Book 2 is now 1."), std::string::npos) << got.output;
+  EXPECT_EQ(got.catalogue, fileImage({kEmma}));
+}
+
+// --- duplicates
+
+TEST_F(CommandTest, DuplicatesGroupsTitleAndAuthorCaseAndAccentsAside) {
+  put({kDune, kEmma, {"DUNE", " Frank  Herbert ", "Ace", "SF", 1990, 2, 535}, kJane,
+       {"Jane Eyre", "Charlotte Bronte", "Penguin", "Novel", 2006, 1, 532}, kDune});
+  ToolOutcome got = run({"duplicates"});
+  EXPECT_EQ(got.status, 1);
+  EXPECT_EQ(got.output, "Dune / Frank Herbert: 1, 3, 6\nJane Eyre / Charlotte Bront\xc3\xab: 4, 5\n");
+  put({kDune, kEmma});
+  ToolOutcome none = run({"duplicates"});
+  EXPECT_EQ(none.status, 0);
+  EXPECT_EQ(none.output, "");
+}
+
+// --- the lock and the table at a terminal
+
+TEST_F(CommandTest, AWriteIsRefusedWhileTheMenuHasTheCatalogue) {
+  put({kDune});
+  BackgroundProgram menu = BackgroundProgram::menu(dir_);
+  ASSERT_TRUE(menu.waitForOutput("Choose your selection: "));
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"add", "--title", "T"}, {"edit", "1", "--title", "T"},
+        {"remove", "--yes", "1"}}) {
+    ToolOutcome got = run(args);
+    EXPECT_EQ(got.status, 1) << args[0];
+    EXPECT_EQ(got.errors, "quillmere: CATALOGUE is already open in another quillmere; nothing was "
+                          "changed. quillmere export can still read it.\n");
+  }
+  EXPECT_EQ(run({"list"}).status, 0) << "reading needs no lock";
+  EXPECT_EQ(catalogue(), fileImage({kDune}));
+  EXPECT_EQ(menu.finish("6\ny\nn\n"), 0);
+}
+
+// Display columns of a line of the table, by what it holds: the test's
+// texts are ASCII, or CJK characters two columns wide, and "…".
+std::size_t columnsOf(std::string_view text) {
+  std::size_t columns = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    columns += lead >= 0xE3 && length == 3 ? 2 : 1;  // … (E2 80 A6) is one
+    i += length;
+  }
+  return columns;
+}
+
+TEST(ListAtATerminal, AlignsByDisplayWidthAndCutsToTheTerminal) {
+  TerminalSession s;
+  s.catalogue = fileImage({{"\xe6\x9d\xb1\xe4\xba\xac\xe7\x89\xa9\xe8\xaa\x9e", "Ozu", "Shochiku",
+                            "Film", 1953, 1, 136},
+                           {std::string(120, 'L'), "Someone", "P", "G", 2000, 1, 1}});
+  s.args = {"list"};
+  s.columns = 70;
+  Outcome got = runAtTerminal(s);
+  ASSERT_EQ(got.status, 0) << got.errors;
+  std::vector<std::string> lines;
+  for (std::size_t at = 0, end; (end = got.output.find("\r\n", at)) != std::string::npos;
+       at = end + 2) {
+    lines.push_back(got.output.substr(at, end - at));
+  }
+  ASSERT_EQ(lines.size(), 3u) << got.output;
+  // The Author column starts at one display column on every line.
+  const std::size_t author = columnsOf(lines[0].substr(0, lines[0].find("Author")));
+  EXPECT_EQ(columnsOf(lines[1].substr(0, lines[1].find("Ozu"))), author);
+  EXPECT_EQ(columnsOf(lines[2].substr(0, lines[2].find("Someone"))), author);
+  for (const std::string& line : lines) EXPECT_LE(columnsOf(line), 70u) << line;
+  EXPECT_NE(lines[2].find("LLL\xe2\x80\xa6"), std::string::npos) << "cut with …";
+}
+
+}  // namespace
+}  // namespace quillmere::testing
