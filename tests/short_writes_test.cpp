@@ -1,0 +1,143 @@
+// Writes that come up short, as on a pipe or after a signal, put in under
+// the program's one write loop: the console's output, the catalogue's image
+// and an export still arrive whole and in order.
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "catalogue/catalogue.h"
+#include "commands/command_line.h"
+#include "dialogue/output.h"
+#include "storage/catalogue_writer.h"
+#include "storage/write_fully.h"
+#include "support/catalogue_image.h"
+#include "support/row_names.h"
+#include "support/scratch_files.h"
+
+namespace quillmere {
+namespace {
+
+using ::quillmere::testing::PrintTo;  // rows show by name
+
+enum class Shortness { kOneByte, kThreeBytes, kAllButOne };
+
+Shortness shortness;
+int calls = 0;
+
+ssize_t shortWrite(int fd, const void* data, std::size_t size) {
+  ++calls;
+  std::size_t n = size;
+  switch (shortness) {
+    case Shortness::kOneByte: n = 1; break;
+    case Shortness::kThreeBytes: n = std::min<std::size_t>(size, 3); break;
+    case Shortness::kAllButOne: n = size > 1 ? size - 1 : size; break;
+  }
+  return ::write(fd, data, n);
+}
+
+struct ShortCase {
+  std::string name;
+  Shortness shortness;
+};
+
+// In a fresh directory, with every write cut short as the row says.
+class ShortWriteTest : public ::testing::TestWithParam<ShortCase> {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(::getcwd(previous_, sizeof previous_), nullptr);
+    dir_ = testing::makeDirectory();
+    ASSERT_EQ(::chdir(dir_.c_str()), 0);
+    resetCatalogue(theCatalogue());
+    shortness = GetParam().shortness;
+    calls = 0;
+    replaceWriteCall(shortWrite);
+  }
+  void TearDown() override {
+    replaceWriteCall(nullptr);
+    resetCatalogue(theCatalogue());
+    EXPECT_EQ(::chdir(previous_), 0);
+    testing::removeTree(dir_);
+  }
+
+  std::vector<testing::StoredBook> books(int n) {
+    std::vector<testing::StoredBook> made;
+    for (int i = 0; i < n; ++i) {
+      made.push_back({"Title " + std::to_string(i), "Author", "P", "G", 0x12345678u + i,
+                      0xA1B2C3D4u, static_cast<std::uint32_t>(i)});
+    }
+    return made;
+  }
+
+  void fill(const std::vector<testing::StoredBook>& stored) {
+    Catalogue& catalogue = theCatalogue();
+    for (const testing::StoredBook& s : stored) {
+      Book* book = makeBook(catalogue, catalogue.count);
+      *book = Book{};
+      s.title.copy(book->title, s.title.size());
+      s.author.copy(book->author, s.author.size());
+      s.publisher.copy(book->publisher, s.publisher.size());
+      s.genre.copy(book->genre, s.genre.size());
+      book->copyright = s.copyright;
+      book->edition = s.edition;
+      book->pages = s.pages;
+      ++catalogue.count;
+    }
+  }
+
+  char previous_[4096];
+  std::string dir_;
+};
+
+TEST_P(ShortWriteTest, TheConsolesOutputArrivesWhole) {
+  std::string expected;
+  for (int i = 0; i < 3000; ++i) expected += "line " + std::to_string(i) + "\n";
+  const int saved = ::dup(STDOUT_FILENO);
+  const int file = ::open("out", O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(file, 0);
+  ::dup2(file, STDOUT_FILENO);
+  writeText(expected);
+  writeSigned(-2147483647 - 1);
+  flushOutput();
+  ::dup2(saved, STDOUT_FILENO);
+  ::close(saved);
+  ::close(file);
+  EXPECT_EQ(testing::readFile(dir_ + "/out"), expected + "-2147483648");
+  EXPECT_GT(calls, 1);
+}
+
+TEST_P(ShortWriteTest, TheCataloguesImageArrivesWhole) {
+  const auto stored = books(120);  // 72 KiB: more than one buffer
+  fill(stored);
+  ASSERT_EQ(writeCatalogueFile("CATALOGUE", theCatalogue()), SaveOutcome::kSaved);
+  EXPECT_EQ(testing::readFile(dir_ + "/CATALOGUE"), testing::fileImage(stored));
+  EXPECT_GT(calls, 1);
+}
+
+TEST_P(ShortWriteTest, AnExportArrivesWhole) {
+  testing::writeFile(dir_ + "/CATALOGUE", testing::fileImage(books(50)));
+  std::string expected = "Number,Title,Author,Publisher,Genre,Copyright,Edition,Pages\r\n";
+  for (int i = 0; i < 50; ++i) {
+    expected += std::to_string(i + 1) + ",Title " + std::to_string(i) + ",Author,P,G," +
+                std::to_string(0x12345678u + i) + "," + std::to_string(0xA1B2C3D4u) + "," +
+                std::to_string(i) + "\r\n";
+  }
+  char program[] = "quillmere", command[] = "export", file[] = "out.csv";
+  char* argv[] = {program, command, file, nullptr};
+  EXPECT_EQ(commands::runCommandLine(3, argv), 0);
+  EXPECT_EQ(testing::readFile(dir_ + "/out.csv"), expected);
+  EXPECT_GT(calls, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Writes, ShortWriteTest,
+                         ::testing::Values(ShortCase{"OneByteAtATime", Shortness::kOneByte},
+                                           ShortCase{"ThreeBytesAtATime", Shortness::kThreeBytes},
+                                           ShortCase{"AllButTheLastByte", Shortness::kAllButOne}),
+                         [](const auto& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace quillmere
