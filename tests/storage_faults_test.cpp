@@ -290,5 +290,53 @@ TEST(PartialLoad, AnySaveIsRefusedSoThatTheBooksNotReadAreKept) {
   }
 }
 
+// --- What a save does, in order, as strace sees it.
+
+std::vector<std::string> callsOf(const std::vector<std::string>& trace, const std::string& what) {
+  std::vector<std::string> found;
+  for (const std::string& line : trace) {
+    if (line.find(what) != std::string::npos) found.push_back(line);
+  }
+  return found;
+}
+
+TEST(SaveCalls, TheImageIsWrittenSyncedClosedRenamedAndTheDirectorySyncedBeforeSuccessIsSaid) {
+  std::vector<std::string> trace;
+  Outcome got = runTraced(savingEmma(), "openat,write,fsync,close,rename", trace);
+  ASSERT_EQ(got.status, 0);
+  ASSERT_EQ(got.catalogue, kTwo);
+  // Each call's place in the trace; the new file is the only .CATALOGUE.
+  const auto at = [&](const std::string& what, std::size_t from = 0) {
+    for (std::size_t i = from; i < trace.size(); ++i) {
+      if (trace[i].find(what) != std::string::npos) return i;
+    }
+    ADD_FAILURE() << "no " << what << " after line " << from << " in the trace";
+    return trace.size();
+  };
+  const std::size_t created = at("O_CREAT|O_EXCL");
+  ASSERT_LT(created, trace.size());
+  std::size_t written = 0, lastWrite = created;
+  for (std::size_t i = created; i < trace.size(); ++i) {
+    if (trace[i].find("write(") == std::string::npos || trace[i].find(".CATALOGUE.") == std::string::npos) {
+      continue;
+    }
+    written += std::stoul(trace[i].substr(trace[i].rfind("= ") + 2));
+    lastWrite = i;
+  }
+  EXPECT_EQ(written, kTwo.size()) << "the whole image, and nothing else";
+  const std::size_t synced = at("fsync(", lastWrite);
+  EXPECT_NE(trace[synced].find(".CATALOGUE."), std::string::npos) << trace[synced];
+  const std::size_t closed = at("close(", synced);
+  EXPECT_NE(trace[closed].find(".CATALOGUE.") , std::string::npos) << trace[closed];
+  EXPECT_NE(trace[closed].find("= 0"), std::string::npos) << trace[closed];
+  const std::size_t renamed = at("rename(", closed);
+  EXPECT_NE(trace[renamed].find("\"CATALOGUE\") = 0"), std::string::npos) << trace[renamed];
+  const std::size_t directorySynced = at("fsync(", renamed);
+  EXPECT_EQ(trace[directorySynced].find(".CATALOGUE"), std::string::npos) << trace[directorySynced];
+  const std::size_t told = at("Succes writing", directorySynced);
+  EXPECT_NE(trace[told].find("write(1"), std::string::npos) << trace[told];
+  EXPECT_EQ(callsOf(trace, "Succes writing").size(), 1u);
+}
+
 }  // namespace
 }  // namespace quillmere::testing
