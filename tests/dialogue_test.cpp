@@ -16,6 +16,26 @@ Session typedAhead(std::string input, std::vector<std::string> keys) {
   return s;
 }
 
+// Standard input a line at a time, each once its prompt has come out: a
+// prompt not flushed before the program waits never comes, and the run
+// times out.
+Session answeredAtEachPrompt() {
+  Session s = script("");
+  s.answers = {{kChoose, "1\n"},
+               {"Enter title (ENTER to quit): ", "Dune\n"},
+               {"Enter author name: ", "Frank Herbert\n"},
+               {"Enter bublisher: ", "Chilton\n"},
+               {"Enter genre: ", "SF\n"},
+               {"Enter copyright date <year>: ", "1965\n"},
+               {"Enter edition: ", "1\n"},
+               {"Enter number of pages: ", "412\n"},
+               {"Enter title (ENTER to quit): ", "\n"},
+               {kChoose, "6\n"},
+               {kSure, "y\n"},
+               {kSave, "n\n"}};
+  return s;
+}
+
 Session interrupted(int signal) {
   Session s;
   s.input = "6\n";
@@ -59,7 +79,9 @@ INSTANTIATE_TEST_SUITE_P(
         Scenario{"EndOfInputAtTheMenuWithAConsole", typed("3\n", {}),
                  kFirstMenu + kPick + kMenu + kPick},
         Scenario{"EndOfInputAtAQuestion", script("6\n"), kFirstMenu + kPick + kSure + "\n"},
-        Scenario{"LastLineWithoutNewline", script("6\ny\nn"), kFirstMenu + kQuit}),
+        Scenario{"LastLineWithoutNewline", script("6\ny\nn"), kFirstMenu + kQuit},
+        Scenario{"EachAnswerAfterItsPrompt", answeredAtEachPrompt(),
+                 kFirstMenu + kPick + kEntryPrompts + kEntryEnd + kMenu + kQuit}),
     scenarioName);
 
 // Stopped at a question (kill -TSTP) and brought back with fg: the user
@@ -74,6 +96,23 @@ TEST(StopAndContinue, AtAQuestionTheTerminalIsGivenBackAndKeyModeTakenUpAgain) {
   EXPECT_TRUE(got.restoredWhileStopped);
   EXPECT_EQ(got.output, kFirstMenu + kQuit);
   EXPECT_EQ(got.echo, kSure + "yn");
+  EXPECT_EQ(got.status, 0);
+  EXPECT_EQ(got.unsentKeys, "");
+  EXPECT_TRUE(got.terminalRestored);
+}
+
+// At a terminal without line editing (TERM=dumb), lines are read as the
+// terminal's line discipline gives them, and Ctrl+D on an empty line is an
+// empty answer: the program goes on.
+TEST(AtAPlainTerminal, CtrlDAtTheMenuAsksAgain) {
+  TerminalSession s;
+  s.term = "dumb";
+  s.steps = {{kChoose, "\x04", true},
+             {kChoose, "6\n", true},
+             {kSure, "y"},
+             {kSave, "n"}};
+  Outcome got = runAtTerminal(s);
+  EXPECT_FALSE(got.timedOut) << got.output;
   EXPECT_EQ(got.status, 0);
   EXPECT_EQ(got.unsentKeys, "");
   EXPECT_TRUE(got.terminalRestored);

@@ -261,7 +261,9 @@ Outcome runWith(const Session& session, const std::vector<std::string>& wrapper)
 
   std::size_t written = 0;
   int stdinFd = in[1];
-  if (session.input.empty()) {
+  std::string toSend = session.input;
+  std::size_t answer = 0, answeredAt = 0;
+  if (session.input.empty() && session.answers.empty()) {
     ::close(stdinFd);
     stdinFd = -1;
   }
@@ -285,13 +287,19 @@ Outcome runWith(const Session& session, const std::vector<std::string>& wrapper)
     fds[n++] = {session.console ? terminal.master : -1, POLLIN, 0};
     ::poll(fds, n, 5);
 
-    if (stdinFd >= 0) {
-      ssize_t w = ::write(stdinFd, session.input.data() + written, session.input.size() - written);
+    if (answer < session.answers.size() &&
+        outcome.output.find(session.answers[answer].expect, answeredAt) != std::string::npos) {
+      toSend += session.answers[answer++].keys;
+      answeredAt = outcome.output.size();
+    }
+    if (stdinFd >= 0 && written < toSend.size()) {
+      ssize_t w = ::write(stdinFd, toSend.data() + written, toSend.size() - written);
       if (w > 0) written += static_cast<std::size_t>(w);
-      if ((w < 0 && errno == EPIPE) || written == session.input.size()) {
-        ::close(stdinFd);
-        stdinFd = -1;
-      }
+      if (w < 0 && errno == EPIPE) written = toSend.size();
+    }
+    if (stdinFd >= 0 && written == toSend.size() && answer == session.answers.size()) {
+      ::close(stdinFd);
+      stdinFd = -1;
     }
     if (outOpen) outOpen = drain(out[0], outcome.output);
     if (errOpen) errOpen = drain(err[0], outcome.errors);
@@ -373,7 +381,7 @@ Outcome runAtTerminal(const TerminalSession& session) {
   const pid_t pid = ::fork();
   check(pid >= 0, "fork");
   if (pid == 0) {
-    ::setenv("TERM", "xterm", 1);
+    ::setenv("TERM", session.term.c_str(), 1);
     ::setenv("PAGER", "cat", 1);  // no pager waiting for keys the session does not type
     Session plain;
     plain.args = session.args;
@@ -485,6 +493,19 @@ std::vector<std::string> injectionsFor(const Session& session) {
 Outcome runProgram(const Session& session) {
   if (session.faults.empty()) return runWith(session, {});
   return runWith(session, injectionsFor(session));
+}
+
+Outcome runTraced(const Session& session, const std::string& syscalls,
+                  std::vector<std::string>& trace) {
+  const std::string logs = makeDirectory();
+  const std::string log = logs + "/strace.log";
+  Outcome outcome = runWith(session, {"strace", "-f", "-qq", "-y", "-o", log, "-e",
+                                      "trace=" + syscalls});
+  std::istringstream text(readFile(log).value_or(""));
+  trace.clear();
+  for (std::string line; std::getline(text, line);) trace.push_back(line);
+  removeTree(logs);
+  return outcome;
 }
 
 bool programIsSanitized() {

@@ -39,10 +39,23 @@ struct Fault {
   std::string path = "";
 };
 
+// One step of a session at a terminal: once `expect` has appeared since
+// the last step and the program reads the keyboard itself (no line
+// discipline of the terminal's), `keys` are typed.
+struct TerminalStep {
+  std::string expect;
+  std::string keys;
+  bool lineMode = false;  // typed once `expect` appears, the terminal's line discipline on
+};
+
 // How the program is started: a fresh directory, standard input and
 // output as pipes, and a pseudo-terminal as its controlling terminal.
 struct Session {
   std::string input;                     // all of standard input
+  // Or standard input a step at a time: each step's keys go in once its
+  // expected text has come out since the step before (a prompt, which the
+  // program must flush before it waits).
+  std::vector<TerminalStep> answers = {};
   std::vector<Keystroke> keys;           // typed one per key wait
   std::optional<std::string> catalogue;  // CATALOGUE at start, if any
   std::optional<std::string> directory;  // run here, and leave it, instead of a fresh one
@@ -59,15 +72,6 @@ struct Session {
   std::function<void(const std::string& dir)> inspect;  // runs after the end
 };
 
-// One step of a session at a terminal: once `expect` has appeared since
-// the last step and the program reads the keyboard itself (no line
-// discipline of the terminal's), `keys` are typed.
-struct TerminalStep {
-  std::string expect;
-  std::string keys;
-  bool lineMode = false;  // typed once `expect` appears, the terminal's line discipline on
-};
-
 // A session with standard input and output on a pseudo-terminal of
 // `columns` by 40 with TERM=xterm, as a user at a terminal has them:
 // answers are edited there. Standard error stays a pipe.
@@ -76,6 +80,7 @@ struct TerminalSession {
   std::optional<std::string> catalogue;  // CATALOGUE at start, if any
   std::vector<std::string> args = {};    // a command and its arguments; none: the menu
   unsigned short columns = 100;
+  std::string term = "xterm";            // TERM
 };
 
 struct Outcome {
@@ -96,6 +101,11 @@ Outcome runProgram(const Session& session);
 // Runs a terminal session; `output` is all the terminal showed (echo and
 // cursor movement included), `unsentKeys` the keys of steps never reached.
 Outcome runAtTerminal(const TerminalSession& session);
+
+// Runs the session under strace, tracing `syscalls` (strace -f -y -e
+// trace=...), and gives the trace's lines in `trace`.
+Outcome runTraced(const Session& session, const std::string& syscalls,
+                  std::vector<std::string>& trace);
 
 // True when the program under test runs under AddressSanitizer, which
 // reserves more address space than any RLIMIT_AS leaves.
