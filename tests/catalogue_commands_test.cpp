@@ -97,12 +97,16 @@ INSTANTIATE_TEST_SUITE_P(
         StoredTextCase{"EscapeToPipe", "a\x1b[2Jb\x7f", false, "a\x1b[2Jb\x7f"}),
     [](const auto& info) { return info.param.name; });
 
+// A title that fills its field with no NUL (as no loaded or typed book
+// has it) is shown to the field's end, and not on into the author.
 TEST_F(CommandTest, AFieldFilledToItsCapacityIsReadNoFurther) {
   feed(book(std::string(199, 'x')) + "\n");
   enterBooks();
+  Book& stored = *theCatalogue().books[0];
+  std::fill(std::begin(stored.title), std::end(stored.title), 'y');
   clearOutput();
   showBook(0);
-  EXPECT_EQ(written(), "Number: 1\nTitle: " + std::string(199, 'x') +
+  EXPECT_EQ(written(), "Number: 1\nTitle: " + std::string(200, 'y') +
                            "\nAuthor: A\nPublisher: P\nGenre: G\nCopyright: 1\nEdition: 2\n"
                            "Pages: 3\n");
 }

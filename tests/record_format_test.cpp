@@ -43,13 +43,20 @@ Book bookOf(const StoredBook& s) {
   return book;
 }
 
+// Numbers whose four bytes all differ, so that a byte in the wrong place
+// shows.
 TEST(RecordFormat, EveryFieldAtItsOffset) {
-  StoredBook dune{"Dune", "Frank Herbert", "Chilton", "SF", 1999, 2, 0xFFFFFFFFu};
+  StoredBook dune{"Dune", "Frank Herbert", "Chilton", "SF", 0x12345678u, 0xA1B2C3D4u, 0x0A0B0C0Du};
   std::string image = encoded(bookOf(dune));
   EXPECT_EQ(image, recordImage(dune));
-  EXPECT_EQ(image.substr(592, 4), std::string("\xCF\x07\x00\x00", 4));
-  EXPECT_EQ(image.substr(596, 4), std::string("\x02\x00\x00\x00", 4));
-  EXPECT_EQ(image.substr(600, 4), std::string("\xFF\xFF\xFF\xFF", 4));
+  EXPECT_EQ(image.substr(592, 4), std::string("\x78\x56\x34\x12", 4));
+  EXPECT_EQ(image.substr(596, 4), std::string("\xD4\xC3\xB2\xA1", 4));
+  EXPECT_EQ(image.substr(600, 4), std::string("\x0D\x0C\x0B\x0A", 4));
+  Book back{};
+  EXPECT_EQ(decodeBook(reinterpret_cast<const unsigned char*>(image.data()), back), 0u);
+  EXPECT_EQ(back.copyright, 0x12345678u);
+  EXPECT_EQ(back.edition, 0xA1B2C3D4u);
+  EXPECT_EQ(back.pages, 0x0A0B0C0Du);
 }
 
 TEST(RecordFormat, LeftoverBytesInMemoryNeverReachTheImage) {
@@ -71,6 +78,10 @@ TEST(RecordFormat, CountsAreLittleEndian) {
   unsigned char bytes[4];
   encodeCount(1000, bytes);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(bytes), 4), std::string("\xE8\x03\x00\x00", 4));
+  encodeCount(0x12345678, bytes);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(bytes), 4), std::string("\x78\x56\x34\x12", 4));
+  EXPECT_EQ(decodeCount(reinterpret_cast<const unsigned char*>("\xD4\xC3\xB2\xA1")),
+            static_cast<std::int32_t>(0xA1B2C3D4u));
   EXPECT_EQ(decodeCount(reinterpret_cast<const unsigned char*>("\xFF\xFF\xFF\xFF")), -1);
 }
 
@@ -80,7 +91,9 @@ TEST(RecordFormat, BytesAfterTheNulAndPaddingAreIgnored) {
   std::string a = recordImage(b, '\0'), z = recordImage(b, '\x7f');
   EXPECT_EQ(decodeBook(reinterpret_cast<const unsigned char*>(a.data()), clean), 0u);
   EXPECT_EQ(decodeBook(reinterpret_cast<const unsigned char*>(z.data()), noisy), 0u);
-  EXPECT_EQ(encoded(clean), encoded(noisy));
+  // Both come back as the clean image, laid out by hand.
+  EXPECT_EQ(encoded(clean), a);
+  EXPECT_EQ(encoded(noisy), a);
   EXPECT_STREQ(noisy.genre, "Genre");
   EXPECT_EQ(noisy.pages, 3u);
 }
