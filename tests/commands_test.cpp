@@ -74,7 +74,9 @@ TEST_F(CommandTest, ListSortsByFieldsThenNumber) {
 }
 
 TEST_F(CommandTest, JsonIsValidForAnyBytesAndSaysWhatItEscaped) {
-  put({{"Bad \xff byte, a \"quote\", a \\ and \x01", "caf\xc3\xa9", "P", "G", 1, 2, 4294967295u}});
+  // The publisher's characters end in continuation bytes up to 0xBF.
+  put({{"Bad \xff byte, a \"quote\", a \\ and \x01", "caf\xc3\xa9", "\xc2\xbf \xef\xbf\xbd \xf4\x8f\xbf\xbf", "G", 1, 2,
+        4294967295u}});
   ToolOutcome got = run({"list", "--format", "json"});
   ASSERT_EQ(got.status, 0);
   const nlohmann::json books = nlohmann::json::parse(got.output);  // throws when not JSON
@@ -82,6 +84,7 @@ TEST_F(CommandTest, JsonIsValidForAnyBytesAndSaysWhatItEscaped) {
   EXPECT_EQ(books[0]["number"], 1);
   EXPECT_EQ(books[0]["title"], "Bad \\xFF byte, a \"quote\", a \\\\ and \x01");
   EXPECT_EQ(books[0]["author"], "caf\xc3\xa9");
+  EXPECT_EQ(books[0]["publisher"], "\xc2\xbf \xef\xbf\xbd \xf4\x8f\xbf\xbf");
   EXPECT_EQ(books[0]["pages"], 4294967295u);
   EXPECT_EQ(books[0]["escaped"], nlohmann::json::array({"title"}));
 }

@@ -108,6 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FieldCase{"LineEnds", "a\r\nb\nc", "\"a\r\nb\nc\""},
                       FieldCase{"LeadingBlank", " Dune", "\" Dune\""},
                       FieldCase{"TrailingTab", "Dune\t", "\"Dune\t\""},
+                      FieldCase{"TrailingBlank", "Dune ", "\"Dune \""},
                       FieldCase{"InnerBlanks", "The  Stand", "The  Stand"},
                       FieldCase{"Utf8", "caf\xc3\xa9", "caf\xc3\xa9"},
                       FieldCase{"ControlBytes", "a\x1b[2Jb\x7f", "a\x1b[2Jb\x7f"}),

@@ -64,6 +64,14 @@ TEST_F(CsvToolTest, ExportWritesAKnownCatalogueByteForByte) {
   EXPECT_EQ(get("books.csv"), expected);
 }
 
+TEST_F(CsvToolTest, ExportOverALongerFileLeavesNothingOfIt) {
+  put("CATALOGUE", fileImage({kDune}));
+  put("books.csv", std::string(10000, 'x'));
+  EXPECT_EQ(run({"export", "books.csv"}).status, 0);
+  EXPECT_EQ(get("books.csv"),
+            kHeader + "1,Dune,Frank Herbert,\"Chilton, Inc.\",Science Fiction,1965,1,412\r\n");
+}
+
 TEST_F(CsvToolTest, AnEmptyCatalogueExportsItsHeader) {
   put("CATALOGUE", fileImage({}));
   EXPECT_EQ(run({"export"}).output, kHeader);
@@ -419,6 +427,23 @@ TEST_F(CsvToolTest, TwoDashesEndTheOptions) {
   ToolOutcome outcome = run({"export", "--", "-books.csv"});
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(get("-books.csv"), kHeader + "1,Dune,Frank Herbert,\"Chilton, Inc.\",Science Fiction,1965,1,412\r\n");
+
+  outcome = run({"search", "--", "--title"});
+  EXPECT_EQ(outcome.status, 1);  // searched for, and not found
+  EXPECT_EQ(outcome.errors, "");
+}
+
+// A lone dash is a file name like any other, never an option.
+TEST_F(CsvToolTest, ALoneDashIsAFileName) {
+  put("CATALOGUE", fileImage({kDune}));
+  ToolOutcome outcome = run({"check", "-"});
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.errors, "quillmere: -: No such file or directory\n");
+
+  outcome = run({"export", "-"});
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.output, "");
+  EXPECT_EQ(get("-"), kHeader + "1,Dune,Frank Herbert,\"Chilton, Inc.\",Science Fiction,1965,1,412\r\n");
 }
 
 }  // namespace
