@@ -5,6 +5,10 @@
 #include <cstring>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "catalogue/book.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/caret_notation.h"
@@ -40,46 +44,91 @@ char* putNumber(char* at, std::uint32_t value) {
   return std::to_chars(at, at + 10, value).ptr;
 }
 
-char* putStoredText(char* at, std::span<const char> text, bool terminal) {
-  std::string_view stored(text.data(), ::strnlen(text.data(), text.size()));
-  if (!terminal) return put(at, stored);
-  for (char c : stored) {
-    if (isControl(static_cast<unsigned char>(c))) {
-      at = put(at, caretForm(static_cast<unsigned char>(c)));
+// Copies bytes from `text` up to its NUL or its end, showing control
+// characters in caret notation when `terminal`.
+char* putBytewise(char* at, const char* text, std::size_t size, bool terminal) {
+  for (std::size_t i = 0; i < size && text[i] != '\0'; ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (terminal && isControl(c)) {
+      at = put(at, caretForm(c));
     } else {
-      *at++ = c;
+      *at++ = text[i];
     }
   }
   return at;
 }
 
+// Copies a stored text up to its NUL in one pass, 16 bytes at a time:
+// each block is stored whole (the room reserved for a text is at least its
+// field's size) and the end moved to the first NUL in it. To a terminal, a
+// block with a control character before its NUL sends the rest of the text
+// byte by byte.
+template <bool kTerminal>
+char* putStoredText(char* at, std::span<const char> text) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  for (; i + 16 <= text.size(); i += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(at + i), block);
+    const unsigned nul = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_setzero_si128())));
+    unsigned stops = nul;
+    if constexpr (kTerminal) {
+      // Bytes up to 31 (NUL among them) and DEL, but not TAB.
+      const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(block, _mm_set1_epi8(31)), block);
+      const __m128i control = _mm_or_si128(low, _mm_cmpeq_epi8(block, _mm_set1_epi8(127)));
+      stops = static_cast<unsigned>(_mm_movemask_epi8(
+          _mm_andnot_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('\t')), control)));
+    }
+    if (stops == 0) continue;
+    const int first = __builtin_ctz(stops);
+    if (((nul >> first) & 1) == 0) break;  // a control character comes first
+    return at + i + first;
+  }
+#endif
+  return putBytewise(at + i, text.data() + i, text.size() - i, kTerminal);
+}
+
 // Formats the book's lines, and `after`, in place in the output buffer.
-void writeBook(std::int32_t index, std::string_view after, bool terminal) {
-  const Book& book = *theCatalogue().books[index];
+template <bool kTerminal>
+void writeBook(std::int32_t index, const Book& book, std::string_view after) {
   char* at = reserveOutput(kMaxBookLines + after.size());
   at = putNumber(put(at, "Number: "), static_cast<std::uint32_t>(index + 1));
-  at = putStoredText(put(at, "\nTitle: "), book.title, terminal);
-  at = putStoredText(put(at, "\nAuthor: "), book.author, terminal);
-  at = putStoredText(put(at, "\nPublisher: "), book.publisher, terminal);
-  at = putStoredText(put(at, "\nGenre: "), book.genre, terminal);
+  at = putStoredText<kTerminal>(put(at, "\nTitle: "), book.title);
+  at = putStoredText<kTerminal>(put(at, "\nAuthor: "), book.author);
+  at = putStoredText<kTerminal>(put(at, "\nPublisher: "), book.publisher);
+  at = putStoredText<kTerminal>(put(at, "\nGenre: "), book.genre);
   at = putNumber(put(at, "\nCopyright: "), book.copyright);
   at = putNumber(put(at, "\nEdition: "), book.edition);
   at = putNumber(put(at, "\nPages: "), book.pages);
   commitOutput(put(put(at, "\n"), after));
 }
 
+template <bool kTerminal>
+void writeBooks(std::int32_t from, std::int32_t to, std::string_view after) {
+  const Catalogue& catalogue = theCatalogue();
+  for (std::int32_t index = from; index < to; ++index) {
+    writeBook<kTerminal>(index, *catalogue.books[index], after);
+  }
+}
+
+void writeBooks(std::int32_t from, std::int32_t to, std::string_view after) {
+  if (outputIsTerminal()) {
+    writeBooks<true>(from, to, after);
+  } else {
+    writeBooks<false>(from, to, after);
+  }
+}
+
 }  // namespace
 
 void writeStoredText(std::span<const char> text) {
-  commitOutput(putStoredText(reserveOutput(2 * text.size()), text, outputIsTerminal()));
+  char* at = reserveOutput(2 * text.size());
+  commitOutput(outputIsTerminal() ? putStoredText<true>(at, text) : putStoredText<false>(at, text));
 }
 
-void showBook(std::int32_t index) { writeBook(index, "", outputIsTerminal()); }
+void showBook(std::int32_t index) { writeBooks(index, index + 1, ""); }
 
-void showCatalogue() {
-  const std::int32_t count = theCatalogue().count;
-  const bool terminal = outputIsTerminal();
-  for (std::int32_t index = 0; index < count; ++index) writeBook(index, "\n", terminal);
-}
+void showCatalogue() { writeBooks(0, theCatalogue().count, "\n"); }
 
 }  // namespace quillmere
