@@ -44,7 +44,7 @@ class FileSource : public ByteSource {
   }
 
   int fd_;
-  unsigned char buffer_[32 * 1024];
+  unsigned char buffer_[128 * 1024];
   std::size_t head_ = 0;
   std::size_t tail_ = 0;
 };

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <optional>
 #include <string>
 
@@ -44,11 +43,13 @@ class ImageWriter {
  public:
   explicit ImageWriter(int fd) : fd_(fd) {}
 
-  bool write(const unsigned char* bytes, std::size_t size) {
-    if (used_ + size > sizeof buffer_ && !flush()) return false;
-    std::memcpy(buffer_ + used_, bytes, size);
+  // Room for the next `size` bytes, to be encoded straight into the
+  // buffer; nullptr when flushing to make room failed.
+  unsigned char* room(std::size_t size) {
+    if (used_ + size > sizeof buffer_ && !flush()) return nullptr;
+    unsigned char* at = buffer_ + used_;
     used_ += size;
-    return true;
+    return at;
   }
 
   bool flush() {
@@ -65,7 +66,7 @@ class ImageWriter {
 
  private:
   int fd_;
-  unsigned char buffer_[32 * 1024];
+  unsigned char buffer_[128 * 1024];
   std::size_t used_ = 0;
   std::size_t reached_ = 0;
 };
@@ -77,15 +78,13 @@ off_t imageSize(const Catalogue& catalogue) {
 // Writes the image at the file's current offset.
 SaveOutcome writeImage(int fd, const Catalogue& catalogue) {
   ImageWriter out(fd);
-  unsigned char count[kCountSize];
-  encodeCount(catalogue.count, count);
-  bool ok = out.write(count, kCountSize);
-  unsigned char record[kBookRecordSize];
-  for (int slot = 0; ok && slot < catalogue.count; ++slot) {
-    encodeBook(*catalogue.books[slot], record);
-    ok = out.write(record, kBookRecordSize);
+  unsigned char* at = out.room(kCountSize);
+  if (at != nullptr) encodeCount(catalogue.count, at);
+  for (int slot = 0; at != nullptr && slot < catalogue.count; ++slot) {
+    at = out.room(kBookRecordSize);
+    if (at != nullptr) encodeBook(*catalogue.books[slot], at);
   }
-  ok = ok && out.flush();
+  const bool ok = at != nullptr && out.flush();
   return ok ? SaveOutcome::kSaved : out.failure();
 }
 
