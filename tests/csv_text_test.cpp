@@ -8,6 +8,7 @@
 #include "catalogue/book.h"
 #include "commands/csv_books.h"
 #include "commands/csv_text.h"
+#include "commands/text_folding.h"
 #include "support/row_names.h"
 
 namespace quillmere::commands {
@@ -106,6 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FieldCase{"Comma", "Chilton, Inc.", "\"Chilton, Inc.\""},
                       FieldCase{"Quotes", "say \"hi\"", "\"say \"\"hi\"\"\""},
                       FieldCase{"LineEnds", "a\r\nb\nc", "\"a\r\nb\nc\""},
+                      FieldCase{"LoneCarriageReturn", "a\rb", "\"a\rb\""},
                       FieldCase{"LeadingBlank", " Dune", "\" Dune\""},
                       FieldCase{"TrailingTab", "Dune\t", "\"Dune\t\""},
                       FieldCase{"TrailingBlank", "Dune ", "\"Dune \""},
@@ -224,6 +226,21 @@ INSTANTIATE_TEST_SUITE_P(
                     "the first genre shelf in Bookshelves is 120 bytes; it may be at most 119"},
         TroubleCase{"TooFewFields", CsvRow{2, {"1", "T"}}, "2 fields where the header has 11"}),
     [](const auto& info) { return info.param.name; });
+
+// ASCII texts are folded without utf8proc; with a Cyrillic letter (which
+// folding leaves alone) after them they go through it: both must agree, for
+// every ASCII byte, at either end of a text and inside it.
+TEST(Folding, OfAsciiAgreesWithUtf8proc) {
+  const std::string kZhe = "\xd0\xb6";  // ж
+  for (int c = 1; c < 128; ++c) {
+    const std::string byte(1, static_cast<char>(c));
+    for (const std::string& text : {"Ab" + byte + "Cd", byte + "Ab", "Ab  " + byte + " \t" + byte}) {
+      EXPECT_EQ(foldedForComparison(text + "x" + kZhe), foldedForComparison(text + "x") + kZhe)
+          << "byte " << c;
+    }
+  }
+  EXPECT_EQ(foldedForComparison("  The\tLORD  of the\r\nRings "), "the lord of the rings");
+}
 
 TEST(CutTexts, AtACharacterBoundaryAndSaid) {
   const CsvRow header{1, {"Title", "Author", "Publisher", "Genre", "Copyright", "Edition", "Pages"}};

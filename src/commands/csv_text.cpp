@@ -127,8 +127,13 @@ void appendCsvField(std::string& out, std::string_view field, char delimiter) {
   const bool blankAtAnEnd =
       !field.empty() && (field.front() == ' ' || field.front() == '\t' ||
                          field.back() == ' ' || field.back() == '\t');
-  const char special[] = {delimiter, '"', '\r', '\n', '\0'};
-  if (field.find_first_of(special) == std::string_view::npos && !blankAtAnEnd) {
+  // One pass over the field with no early exit, which the compiler can do
+  // a vector at a time.
+  bool special = false;
+  for (char c : field) {
+    special |= c == delimiter || c == '"' || c == '\r' || c == '\n' || c == '\0';
+  }
+  if (!special && !blankAtAnEnd) {
     out += field;
     return;
   }

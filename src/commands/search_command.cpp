@@ -4,10 +4,10 @@
 
 #include "catalogue/catalogue.h"
 #include "commands/book_fields.h"
+#include "commands/book_search.h"
 #include "commands/book_output.h"
 #include "commands/command_io.h"
 #include "commands/commands.h"
-#include "commands/text_folding.h"
 
 namespace quillmere::commands {
 
@@ -29,22 +29,8 @@ int searchBooks(const SearchOptions& options) {
   if (!any || options.publisher) fields.push_back(BookText::kPublisher);
   if (!any || options.genre) fields.push_back(BookText::kGenre);
 
-  // The menu's comparison, or the same folding as import's duplicates.
-  const std::string wanted = options.exact ? options.text : foldedForComparison(options.text);
-  const auto matches = [&](std::string_view stored) {
-    if (options.exact) return stored == wanted;
-    return foldedForComparison(stored).find(wanted) != std::string::npos;
-  };
-  std::vector<std::int32_t> found;
-  const Catalogue& catalogue = theCatalogue();
-  for (std::int32_t index = 0; index < catalogue.count; ++index) {
-    for (BookText field : fields) {
-      if (matches(storedText(*catalogue.books[index], field))) {
-        found.push_back(index);
-        break;
-      }
-    }
-  }
+  const std::vector<std::int32_t> found =
+      findBooks(theCatalogue(), fields, options.text, options.exact);
   if (found.empty()) return 1;
   writeBooks(found, options.listing);
   return 0;

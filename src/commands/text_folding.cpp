@@ -11,40 +11,66 @@ namespace {
 
 bool isBlank(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
+char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
 template <std::size_t N>
 std::string_view storedText(const char (&field)[N]) {
   return std::string_view(field, ::strnlen(field, N));
 }
 
-}  // namespace
+// Appends `c` to the `n` bytes folded so far at `out`: a blank after
+// another, or at the start, is dropped, and every blank becomes a space.
+void appendFolded(char c, char* out, std::size_t& n) {
+  if (!isBlank(static_cast<unsigned char>(c))) {
+    out[n++] = c;
+  } else if (n > 0 && out[n - 1] != ' ') {
+    out[n++] = ' ';
+  }
+}
 
-std::string foldedForComparison(std::string_view text) {
-  std::string mapped;
-  utf8proc_uint8_t* out = nullptr;
-  // LUMP makes the many kinds of space, dash and quote one each.
+// UTF-8 folds by utf8proc. LUMP makes the many kinds of space, dash and
+// quote one each. A text that is not UTF-8 has its ASCII letters folded.
+void foldWithUtf8proc(std::string_view text, std::string& folded) {
+  utf8proc_uint8_t* mapped = nullptr;
   const utf8proc_ssize_t length = utf8proc_map(
       reinterpret_cast<const utf8proc_uint8_t*>(text.data()),
-      static_cast<utf8proc_ssize_t>(text.size()), &out,
+      static_cast<utf8proc_ssize_t>(text.size()), &mapped,
       static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_COMPOSE | UTF8PROC_CASEFOLD |
                                      UTF8PROC_STRIPMARK | UTF8PROC_LUMP));
-  if (length >= 0) {
-    mapped.assign(reinterpret_cast<const char*>(out), static_cast<std::size_t>(length));
-  } else {
-    mapped = text;
-    for (char& c : mapped) {
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
+  const std::string_view from =
+      length >= 0 ? std::string_view(reinterpret_cast<const char*>(mapped),
+                                     static_cast<std::size_t>(length))
+                  : text;
+  folded.resize(from.size());
+  std::size_t n = 0;
+  for (char c : from) {
+    appendFolded(length < 0 ? asciiLower(c) : c, folded.data(), n);
   }
-  std::free(out);
+  std::free(mapped);
+  if (n > 0 && folded[n - 1] == ' ') --n;
+  folded.resize(n);
+}
+
+}  // namespace
+
+// ASCII folds to lower case and nothing else: done here in one pass, into
+// room kept from call to call, and handed to utf8proc at the first byte
+// that is not ASCII.
+void foldForComparison(std::string_view text, std::string& folded) {
+  folded.resize(text.size());
+  char* out = folded.data();
+  std::size_t n = 0;
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) return foldWithUtf8proc(text, folded);
+    appendFolded(asciiLower(c), out, n);
+  }
+  if (n > 0 && out[n - 1] == ' ') --n;
+  folded.resize(n);
+}
+
+std::string foldedForComparison(std::string_view text) {
   std::string folded;
-  for (char c : mapped) {
-    if (isBlank(static_cast<unsigned char>(c))) {
-      if (!folded.empty() && folded.back() != ' ') folded += ' ';
-    } else {
-      folded += c;
-    }
-  }
-  if (!folded.empty() && folded.back() == ' ') folded.pop_back();
+  foldForComparison(text, folded);
   return folded;
 }
 
