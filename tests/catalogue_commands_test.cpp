@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "catalogue/book_display.h"
 #include "catalogue/book_entry.h"
 #include "catalogue/catalogue.h"
+#include "catalogue/stored_texts.h"
 #include "dialogue/output.h"
 #include "support/console_fixture.h"
 #include "support/row_names.h"
@@ -96,6 +99,24 @@ INSTANTIATE_TEST_SUITE_P(
         StoredTextCase{"Utf8ToTerminal", "caf\xc3\xa9", true, "caf\xc3\xa9"},
         StoredTextCase{"EscapeToPipe", "a\x1b[2Jb\x7f", false, "a\x1b[2Jb\x7f"}),
     [](const auto& info) { return info.param.name; });
+
+// What Tab offers: the different stored texts that begin with what was
+// typed, byte for byte, sorted; a text that holds it further in is not one.
+TEST_F(CommandTest, CompletionOffersTheTextsBeginningWithWhatWasTyped) {
+  for (const char* author : {"Frank Herbert", "Alfred Frank", "Frances Burney", "frank lower",
+                             "Frank Herbert", "Fr"}) {
+    feed(book("T") + "\n");
+    enterBooks();
+    Book& stored = *theCatalogue().books[theCatalogue().count - 1];
+    std::snprintf(stored.author, sizeof stored.author, "%s", author);
+  }
+  using Texts = std::vector<std::string>;
+  EXPECT_EQ(storedTexts(BookText::kAuthor, "Fran"), (Texts{"Frances Burney", "Frank Herbert"}));
+  EXPECT_EQ(storedTexts(BookText::kAuthor, "Fr"), (Texts{"Fr", "Frances Burney", "Frank Herbert"}));
+  EXPECT_EQ(storedTexts(BookText::kAuthor, ""),
+            (Texts{"Alfred Frank", "Fr", "Frances Burney", "Frank Herbert", "frank lower"}));
+  EXPECT_EQ(storedTexts(BookText::kTitle, "X"), Texts{});
+}
 
 // A title that fills its field with no NUL (as no loaded or typed book
 // has it) is shown to the field's end, and not on into the author.

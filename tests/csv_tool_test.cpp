@@ -22,6 +22,8 @@ const std::string kHeader = "Number,Title,Author,Publisher,Genre,Copyright,Editi
 const std::string kImportHeader = "Title,Author,Publisher,Genre,Copyright,Edition,Pages\n";
 
 const StoredBook kDune{"Dune", "Frank Herbert", "Chilton, Inc.", "Science Fiction", 1965, 1, 412};
+const std::string kDuneExport =
+    kHeader + "1,Dune,Frank Herbert,\"Chilton, Inc.\",Science Fiction,1965,1,412\r\n";
 const StoredBook kEmma{"Emma", "Jane Austen", "John Murray", "Novel", 1815, 1, 474};
 
 std::vector<StoredBook> manyBooks(int n) {
@@ -68,8 +70,7 @@ TEST_F(CsvToolTest, ExportOverALongerFileLeavesNothingOfIt) {
   put("CATALOGUE", fileImage({kDune}));
   put("books.csv", std::string(10000, 'x'));
   EXPECT_EQ(run({"export", "books.csv"}).status, 0);
-  EXPECT_EQ(get("books.csv"),
-            kHeader + "1,Dune,Frank Herbert,\"Chilton, Inc.\",Science Fiction,1965,1,412\r\n");
+  EXPECT_EQ(get("books.csv"), kDuneExport);
 }
 
 TEST_F(CsvToolTest, AnEmptyCatalogueExportsItsHeader) {
@@ -426,7 +427,7 @@ TEST_F(CsvToolTest, TwoDashesEndTheOptions) {
   put("CATALOGUE", fileImage({kDune}));
   ToolOutcome outcome = run({"export", "--", "-books.csv"});
   EXPECT_EQ(outcome.status, 0);
-  EXPECT_EQ(get("-books.csv"), kHeader + "1,Dune,Frank Herbert,\"Chilton, Inc.\",Science Fiction,1965,1,412\r\n");
+  EXPECT_EQ(get("-books.csv"), kDuneExport);
 
   outcome = run({"search", "--", "--title"});
   EXPECT_EQ(outcome.status, 1);  // searched for, and not found
@@ -443,7 +444,7 @@ TEST_F(CsvToolTest, ALoneDashIsAFileName) {
   outcome = run({"export", "-"});
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(outcome.output, "");
-  EXPECT_EQ(get("-"), kHeader + "1,Dune,Frank Herbert,\"Chilton, Inc.\",Science Fiction,1965,1,412\r\n");
+  EXPECT_EQ(get("-"), kDuneExport);
 }
 
 }  // namespace

@@ -253,20 +253,22 @@ TEST_F(ImportTest, TheSameImportTwiceChangesNothing) {
                     // The same book in other case, accents and blanks.
                     "2,DUNE, Frank  Hérbert ,,,,,,,ace,,604,2005,,,,sci-fi,,,,,,,,,,,,,,\n"
                     // Another edition is another book.
-                    "3,Dune,Frank Herbert,,,,,,,Chilton,,412,1965,,,,sci-fi,,,,,,,,,,,,,,\n");
+                    "3,Dune,Frank Herbert,,,,,,,Chilton,,412,1965,,,,sci-fi,,,,,,,,,,,,,,\n"
+                    // So is the same year from another publisher.
+                    "4,Dune,Frank Herbert,,,,,,,Gollancz,,604,2005,,,,sci-fi,,,,,,,,,,,,,,\n");
   ToolOutcome first = run({"import", "in.csv"});
-  EXPECT_EQ(first.output, "Imported 2 books; 1 already in the catalogue were skipped; the "
-                          "catalogue holds 2.\n");
+  EXPECT_EQ(first.output, "Imported 3 books; 1 already in the catalogue were skipped; the "
+                          "catalogue holds 3.\n");
   const std::optional<std::string> once = get("CATALOGUE");
   ToolOutcome second = run({"import", "in.csv"});
   EXPECT_EQ(second.status, 0);
-  EXPECT_EQ(second.output, "Imported 0 books; 3 already in the catalogue were skipped; the "
-                           "catalogue holds 2.\n");
+  EXPECT_EQ(second.output, "Imported 0 books; 4 already in the catalogue were skipped; the "
+                           "catalogue holds 3.\n");
   EXPECT_EQ(get("CATALOGUE"), once);
   EXPECT_EQ(get("CATALOGUE~"), std::nullopt) << "nothing was saved, so nothing was kept";
 
   ToolOutcome kept = run({"import", "--keep-duplicates", "in.csv"});
-  EXPECT_EQ(kept.output, "Imported 3 books; the catalogue holds 5.\n");
+  EXPECT_EQ(kept.output, "Imported 4 books; the catalogue holds 7.\n");
 }
 
 TEST_F(ImportTest, ThePreviousCatalogueIsKeptWithATilde) {
