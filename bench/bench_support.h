@@ -17,10 +17,11 @@ void fillSampleCatalogue(Catalogue& catalogue, int count = kMaxBooks);
 // record format.
 std::vector<unsigned char> imageOf(const Catalogue& catalogue);
 
-// Sends the program's output to a string while it lives.
+// Sends the program's output to a string while it lives, formatted as for
+// a terminal when asked.
 class CapturedOutput {
  public:
-  CapturedOutput() { redirectOutput(&sink_); }
+  explicit CapturedOutput(bool terminal = false) { redirectOutput(&sink_, terminal); }
   ~CapturedOutput() { redirectOutput(nullptr); }
   CapturedOutput(const CapturedOutput&) = delete;
   CapturedOutput& operator=(const CapturedOutput&) = delete;

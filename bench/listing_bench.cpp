@@ -5,15 +5,18 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "bench_support.h"
 #include "catalogue/book.h"
 #include "catalogue/book_display.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/search.h"
+#include "commands/book_search.h"
 #include "dialogue/line_input.h"
 #include "dialogue/output.h"
 
@@ -21,17 +24,17 @@ namespace quillmere::bench {
 
 namespace {
 
-std::string sampleListing() {
+std::string sampleListing(bool terminal) {
   fillSampleCatalogue(theCatalogue());
-  CapturedOutput output;
+  CapturedOutput output(terminal);
   showCatalogue();
   flushOutput();
   return output.text();
 }
 
-void BM_ListingOurs(benchmark::State& state) {
-  const std::string expected = sampleListing();
-  CapturedOutput output;
+void BM_ListingOurs(benchmark::State& state, bool terminal) {
+  const std::string expected = sampleListing(terminal);
+  CapturedOutput output(terminal);
   output.text().reserve(expected.size());
   for (auto _ : state) {
     output.text().clear();
@@ -42,8 +45,9 @@ void BM_ListingOurs(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(expected.size()));
 }
 
-void BM_ListingFloor(benchmark::State& state) {
-  const std::string expected = sampleListing();
+// The listing's bytes, already made, copied at memory speed.
+void BM_ListingMemcpy(benchmark::State& state, bool terminal) {
+  const std::string expected = sampleListing(terminal);
   std::string sink;
   sink.reserve(expected.size());
   for (auto _ : state) {
@@ -52,6 +56,79 @@ void BM_ListingFloor(benchmark::State& state) {
     benchmark::DoNotOptimize(sink.data());
     benchmark::ClobberMemory();
   }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(expected.size()));
+}
+
+// The plainest formatter that could make the listing for a pipe: strnlen,
+// memcpy and to_chars into a 16 KiB buffer handed on when full, as the
+// program's output is.
+class PlainFormatter {
+ public:
+  explicit PlainFormatter(std::string& sink) : sink_(sink) {}
+
+  void book(std::int32_t number, const Book& book) {
+    if (used_ + 2048 > sizeof buffer_) flush();
+    label("Number: ");
+    digits(static_cast<std::uint32_t>(number));
+    label("\nTitle: ");
+    text(book.title);
+    label("\nAuthor: ");
+    text(book.author);
+    label("\nPublisher: ");
+    text(book.publisher);
+    label("\nGenre: ");
+    text(book.genre);
+    label("\nCopyright: ");
+    digits(book.copyright);
+    label("\nEdition: ");
+    digits(book.edition);
+    label("\nPages: ");
+    digits(book.pages);
+    label("\n\n");
+  }
+
+  void flush() {
+    sink_.append(buffer_, used_);
+    used_ = 0;
+  }
+
+ private:
+  template <std::size_t N>
+  void label(const char (&text)[N]) {
+    std::memcpy(buffer_ + used_, text, N - 1);
+    used_ += N - 1;
+  }
+  template <std::size_t N>
+  void text(const char (&field)[N]) {
+    const std::size_t length = ::strnlen(field, N);
+    std::memcpy(buffer_ + used_, field, length);
+    used_ += length;
+  }
+  void digits(std::uint32_t value) {
+    used_ = static_cast<std::size_t>(std::to_chars(buffer_ + used_, buffer_ + used_ + 10, value).ptr -
+                                     buffer_);
+  }
+
+  std::string& sink_;
+  char buffer_[16 * 1024];
+  std::size_t used_ = 0;
+};
+
+void BM_ListingPlainFormatter(benchmark::State& state) {
+  const std::string expected = sampleListing(false);
+  const Catalogue& catalogue = theCatalogue();
+  std::string sink;
+  sink.reserve(expected.size());
+  for (auto _ : state) {
+    sink.clear();
+    PlainFormatter formatter(sink);
+    for (std::int32_t slot = 0; slot < catalogue.count; ++slot) {
+      formatter.book(slot + 1, *catalogue.books[slot]);
+    }
+    formatter.flush();
+    benchmark::DoNotOptimize(sink.data());
+  }
+  if (sink != expected) state.SkipWithError("the plain formatter's listing differs");
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(expected.size()));
 }
 
@@ -144,17 +221,57 @@ void BM_SearchFloor(benchmark::State& state, SearchCase search) {
   }
 }
 
+// quillmere search: the same text (in no book) folded and looked for
+// anywhere in the fields, without loading or output.
+void BM_FoldedSearch(benchmark::State& state, std::vector<BookText> fields) {
+  fillSampleCatalogue(theCatalogue());
+  for (auto _ : state) {
+    auto found = commands::findBooks(theCatalogue(), fields, kTitleSearch.text, false);
+    if (!found.empty()) state.SkipWithError("a book matched");
+    benchmark::DoNotOptimize(found.data());
+  }
+}
+
+// The least a search for a part of a text can do: look at every byte of
+// every title once, here with glibc's memmem and no folding at all.
+void BM_SubstringSearch(benchmark::State& state) {
+  fillSampleCatalogue(theCatalogue());
+  const Catalogue& catalogue = theCatalogue();
+  const std::size_t length = std::strlen(kTitleSearch.text);
+  for (auto _ : state) {
+    int found = 0;
+    for (int slot = 0; slot < catalogue.count; ++slot) {
+      const char* title = catalogue.books[slot]->title;
+      found += ::memmem(title, ::strnlen(title, kTitleSize), kTitleSearch.text, length) != nullptr;
+    }
+    benchmark::DoNotOptimize(found);
+  }
+}
+
 }  // namespace
 
-BENCHMARK(BM_ListingOurs)->Name("listing/ours");
-BENCHMARK(BM_ListingFloor)->Name("listing/floor");
+BENCHMARK_CAPTURE(BM_ListingOurs, pipe, false)->Name("listing to a pipe/ours");
+BENCHMARK_CAPTURE(BM_ListingMemcpy, pipe, false)->Name("listing to a pipe/memcpy");
+BENCHMARK(BM_ListingPlainFormatter)->Name("listing to a pipe/plain formatter");
+BENCHMARK_CAPTURE(BM_ListingOurs, terminal, true)->Name("listing to a terminal/ours");
+BENCHMARK_CAPTURE(BM_ListingMemcpy, terminal, true)->Name("listing to a terminal/memcpy");
 BENCHMARK_CAPTURE(BM_SearchOurs, title, kTitleSearch)->Name("search by title/ours");
-BENCHMARK_CAPTURE(BM_SearchFloor, title, kTitleSearch)->Name("search by title/floor");
+BENCHMARK_CAPTURE(BM_SearchFloor, title, kTitleSearch)->Name("search by title/byte loop");
 BENCHMARK_CAPTURE(BM_SearchOurs, author, kAuthorSearch)->Name("search by author/ours");
-BENCHMARK_CAPTURE(BM_SearchFloor, author, kAuthorSearch)->Name("search by author/floor");
+BENCHMARK_CAPTURE(BM_SearchFloor, author, kAuthorSearch)->Name("search by author/byte loop");
 BENCHMARK_CAPTURE(BM_SearchOurs, publisher, kPublisherSearch)->Name("search by publisher/ours");
-BENCHMARK_CAPTURE(BM_SearchFloor, publisher, kPublisherSearch)->Name("search by publisher/floor");
+BENCHMARK_CAPTURE(BM_SearchFloor, publisher, kPublisherSearch)->Name("search by publisher/byte loop");
 BENCHMARK_CAPTURE(BM_SearchOurs, genre, kGenreSearch)->Name("search by genre/ours");
-BENCHMARK_CAPTURE(BM_SearchFloor, genre, kGenreSearch)->Name("search by genre/floor");
+BENCHMARK_CAPTURE(BM_SearchFloor, genre, kGenreSearch)->Name("search by genre/byte loop");
+BENCHMARK_CAPTURE(BM_FoldedSearch, title, std::vector<BookText>{BookText::kTitle})
+    ->Name("folded search by title/ours");
+BENCHMARK_CAPTURE(BM_SearchOurs, title, kTitleSearch)
+    ->Name("folded search by title/the menu's exact search");
+BENCHMARK(BM_SubstringSearch)->Name("folded search by title/memmem of each title");
+BENCHMARK_CAPTURE(BM_FoldedSearch, all,
+                  std::vector<BookText>(std::begin(kBookTexts), std::end(kBookTexts)))
+    ->Name("folded search in all four/ours");
+BENCHMARK_CAPTURE(BM_SearchOurs, title, kTitleSearch)
+    ->Name("folded search in all four/the menu's exact search");
 
 }  // namespace quillmere::bench

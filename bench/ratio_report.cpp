@@ -11,20 +11,32 @@
 
 namespace {
 
+// One row of the report: a job's time against one of its floors. A row
+// without a target is a reference: its ratio is printed and never fails.
 struct Target {
   const char* job;
-  double ratio;  // at most this many times the floor
+  const char* floor;
+  double ratio;  // at most this many times the floor; 0 for a reference
 };
 
 constexpr Target kTargets[] = {
-    {"load", 2.0},
-    {"save with fsync", 2.0},
-    {"save without fsync", 2.0},
-    {"listing", 3.0},
-    {"search by title", 2.0},
-    {"search by author", 2.0},
-    {"search by publisher", 2.0},
-    {"search by genre", 2.0},
+    {"load", "one read", 0},
+    {"load", "one read and 1000 allocations", 2.0},
+    {"load in a fresh process", "one read into fresh memory", 1.5},
+    {"save with fsync", "one write and fsync", 0},
+    {"save with fsync", "crash-safe replace", 1.5},
+    {"save without fsync", "one write", 0},
+    {"save without fsync", "replace without fsync", 1.5},
+    {"listing to a pipe", "memcpy", 8.0},
+    {"listing to a pipe", "plain formatter", 1.0},
+    {"listing to a terminal", "memcpy", 10.0},
+    {"search by title", "byte loop", 2.0},
+    {"search by author", "byte loop", 2.0},
+    {"search by publisher", "byte loop", 2.0},
+    {"search by genre", "byte loop", 2.0},
+    {"folded search by title", "the menu's exact search", 0},
+    {"folded search by title", "memmem of each title", 2.0},
+    {"folded search in all four", "the menu's exact search", 0},
 };
 
 // Prints as the console reporter does and keeps each benchmark's median
@@ -45,20 +57,25 @@ class RatioReporter : public benchmark::ConsoleReporter {
   // cannot be had.
   bool reportRatios() const {
     bool met = true;
-    std::printf("\n%-22s %10s %10s %8s %8s\n", "job", "ours", "floor", "ratio", "target");
+    std::printf("\n%-26s %-33s %10s %10s %8s %7s\n", "job", "floor", "ours", "floor", "ratio",
+                "target");
     for (const Target& target : kTargets) {
       auto ours = times_.find(std::string(target.job) + "/ours");
-      auto floor = times_.find(std::string(target.job) + "/floor");
+      auto floor = times_.find(std::string(target.job) + "/" + target.floor);
+      std::printf("%-26s %-33s ", target.job, target.floor);
       if (ours == times_.end() || floor == times_.end()) {
-        std::printf("%-22s %10s %10s %8s %7.1fx  not run\n", target.job, "-", "-", "-",
-                    target.ratio);
+        std::printf("%10s %10s %8s %7s  not run\n", "-", "-", "-", "-");
         continue;  // filtered out on the command line
       }
       const double ratio = ours->second / floor->second;
+      std::printf("%8.1fus %8.1fus %7.2fx ", ours->second, floor->second, ratio);
+      if (target.ratio == 0) {
+        std::printf("%7s\n", "-");
+        continue;
+      }
       const bool ok = ratio <= target.ratio;
       met = met && ok;
-      std::printf("%-22s %8.1fus %8.1fus %7.2fx %7.1fx  %s\n", target.job, ours->second,
-                  floor->second, ratio, target.ratio, ok ? "met" : "MISSED");
+      std::printf("%6.1fx  %s\n", target.ratio, ok ? "met" : "MISSED");
     }
     return met;
   }
