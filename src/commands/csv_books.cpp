@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "catalogue/caret_notation.h"
+#include "commands/book_fields.h"
 
 namespace quillmere::commands {
 
@@ -161,16 +162,11 @@ std::string folded(std::string_view name) {
   return out;
 }
 
-// An integer from 0 to 4294967295, blanks around it allowed; empty is 0.
-std::optional<std::uint32_t> wholeNumber(std::string_view text) {
+// A whole number in a cell: blanks around it allowed; empty is 0.
+std::optional<std::uint32_t> cellNumber(std::string_view text) {
   text = trimBlanks(text);
-  std::uint64_t value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + static_cast<std::uint64_t>(c - '0');
-    if (value > 4294967295u) return std::nullopt;
-  }
-  return static_cast<std::uint32_t>(value);
+  if (text.empty()) return 0;
+  return wholeNumber(text);
 }
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
@@ -208,7 +204,7 @@ std::optional<std::uint32_t> pagesIn(std::string_view text) {
     if (text.substr(point + 1).find_first_not_of('0') != std::string_view::npos) return std::nullopt;
     text = text.substr(0, point);
   }
-  return wholeNumber(text);
+  return cellNumber(text);
 }
 
 // The first non-empty item of a list separated by commas or bars; with
@@ -374,7 +370,7 @@ RowReading BookColumns::read(const CsvRow& row, Book& book, bool cut) const {
     std::optional<std::uint32_t> number;
     switch (field.reading) {
       case Reading::kWholeNumber:
-        number = wholeNumber(value);
+        number = cellNumber(value);
         if (!number) {
           reading.problems.push_back(
               {line, name + shown(value) + " is not a whole number from 0 to 4294967295"});
