@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "catalogue/catalogue.h"
-#include "dialogue/output.h"
+#include "console/output.h"
 
 namespace quillmere::bench {
 

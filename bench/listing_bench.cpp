@@ -13,12 +13,12 @@
 
 #include "bench_support.h"
 #include "catalogue/book.h"
-#include "catalogue/book_display.h"
+#include "menu/book_display.h"
 #include "catalogue/catalogue.h"
-#include "catalogue/search.h"
+#include "menu/search.h"
 #include "commands/book_search.h"
-#include "dialogue/line_input.h"
-#include "dialogue/output.h"
+#include "console/line_input.h"
+#include "console/output.h"
 
 namespace quillmere::bench {
 

@@ -17,7 +17,7 @@
 
 #include "bench_support.h"
 #include "catalogue/catalogue.h"
-#include "dialogue/catalogue_io.h"
+#include "menu/catalogue_io.h"
 
 namespace quillmere::bench {
 

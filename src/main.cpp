@@ -1,8 +1,8 @@
 #include <csignal>
 
-#include "dialogue/catalogue_io.h"
-#include "dialogue/main_menu.h"
-#include "program_commands.h"
+#include "menu/catalogue_io.h"
+#include "menu/main_menu.h"
+#include "commands/program_commands.h"
 
 // Without arguments, the menu program; with a command, that command.
 int main(int argc, char** argv) {

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "catalogue/book_display.h"
-#include "catalogue/book_entry.h"
+#include "menu/book_display.h"
+#include "menu/book_entry.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/stored_texts.h"
-#include "dialogue/output.h"
+#include "console/output.h"
 #include "support/console_fixture.h"
 #include "support/row_names.h"
 

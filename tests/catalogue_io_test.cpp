@@ -9,8 +9,8 @@
 #include <fstream>
 #include <string>
 
-#include "catalogue/book_display.h"
-#include "dialogue/catalogue_io.h"
+#include "menu/book_display.h"
+#include "menu/catalogue_io.h"
 #include "storage/catalogue_writer.h"
 #include "support/catalogue_image.h"
 #include "support/console_fixture.h"

@@ -6,14 +6,15 @@
 #include <vector>
 
 #include "catalogue/book.h"
-#include "commands/csv_books.h"
-#include "commands/csv_text.h"
+#include "csv/csv_books.h"
+#include "csv/csv_text.h"
 #include "commands/text_folding.h"
 #include "support/row_names.h"
 
-namespace quillmere::commands {
+namespace quillmere::csv {
 namespace {
 
+using ::quillmere::commands::foldedForComparison;
 using ::quillmere::testing::PrintTo;  // rows show by name
 
 using Fields = std::vector<std::string>;
@@ -262,4 +263,4 @@ TEST(CutTexts, AtACharacterBoundaryAndSaid) {
 }
 
 }  // namespace
-}  // namespace quillmere::commands
+}  // namespace quillmere::csv

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "dialogue/key_decoder.h"
+#include "console/key_decoder.h"
 #include "support/row_names.h"
 
 namespace quillmere {

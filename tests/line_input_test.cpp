@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "dialogue/line_input.h"
+#include "console/line_input.h"
 #include "support/console_fixture.h"
 #include "support/row_names.h"
 

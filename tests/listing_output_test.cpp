@@ -11,10 +11,10 @@
 #include <string>
 
 #include "catalogue/book.h"
-#include "catalogue/book_display.h"
+#include "menu/book_display.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/caret_notation.h"
-#include "dialogue/output.h"
+#include "console/output.h"
 #include "support/console_fixture.h"
 
 namespace quillmere {

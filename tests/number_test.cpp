@@ -5,7 +5,7 @@
 #include <ostream>
 #include <string>
 
-#include "dialogue/line_input.h"
+#include "console/line_input.h"
 
 namespace quillmere {
 namespace {

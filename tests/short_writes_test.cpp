@@ -12,9 +12,9 @@
 
 #include "catalogue/catalogue.h"
 #include "commands/command_line.h"
-#include "dialogue/output.h"
+#include "console/output.h"
 #include "storage/catalogue_writer.h"
-#include "storage/write_fully.h"
+#include "system/write_fully.h"
 #include "support/catalogue_image.h"
 #include "support/row_names.h"
 #include "support/scratch_files.h"

@@ -2,7 +2,9 @@
 #define QUILLMERE_CATALOGUE_BOOK_H_
 
 #include <cstdint>
+#include <cstring>
 #include <span>
+#include <string_view>
 
 namespace quillmere {
 
@@ -56,6 +58,13 @@ inline std::span<char> textOf(Book& book, BookText which) {
 
 inline std::span<const char> textOf(const Book& book, BookText which) {
   return textOf(const_cast<Book&>(book), which);
+}
+
+// The text stored in `which`, up to its NUL, or the whole field when it
+// holds none.
+inline std::string_view storedText(const Book& book, BookText which) {
+  const std::span<const char> text = textOf(book, which);
+  return std::string_view(text.data(), ::strnlen(text.data(), text.size()));
 }
 
 }  // namespace quillmere

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <span>
 
-#include "commands/book_fields.h"
+#include "catalogue/whole_number.h"
 #include "commands/command_io.h"
 
 namespace quillmere::commands {

@@ -1,8 +1,7 @@
 #include "commands/book_fields.h"
 
-#include <cstring>
-
 #include "catalogue/catalogue.h"
+#include "catalogue/whole_number.h"
 
 namespace quillmere::commands {
 
@@ -11,22 +10,6 @@ std::optional<BookField> fieldNamed(std::string_view name) {
     if (known.name == name) return known.field;
   }
   return std::nullopt;
-}
-
-std::string_view storedText(const Book& book, BookText field) {
-  const std::span<const char> text = textOf(book, field);
-  return std::string_view(text.data(), ::strnlen(text.data(), text.size()));
-}
-
-std::optional<std::uint32_t> wholeNumber(std::string_view text) {
-  if (text.empty()) return std::nullopt;
-  std::uint64_t value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + static_cast<std::uint64_t>(c - '0');
-    if (value > 4294967295u) return std::nullopt;
-  }
-  return static_cast<std::uint32_t>(value);
 }
 
 std::optional<std::int32_t> bookNumber(std::string_view text) {

@@ -28,13 +28,6 @@ inline constexpr FieldName kFieldNames[] = {
 
 std::optional<BookField> fieldNamed(std::string_view name);
 
-// The text stored in `field`, up to its NUL.
-std::string_view storedText(const Book& book, BookText field);
-
-// A number as the commands take it: an integer from 0 to 4294967295,
-// nothing else.
-std::optional<std::uint32_t> wholeNumber(std::string_view text);
-
 // A book number from 1 to the catalogue's count, as typed; nothing when
 // it is not one.
 std::optional<std::int32_t> bookNumber(std::string_view text);

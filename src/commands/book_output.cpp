@@ -14,7 +14,7 @@
 #include "catalogue/catalogue.h"
 #include "commands/book_fields.h"
 #include "commands/command_io.h"
-#include "commands/csv_books.h"
+#include "csv/csv_books.h"
 
 namespace quillmere::commands {
 
@@ -243,8 +243,8 @@ std::string jsonOf(const std::vector<std::int32_t>& indices) {
 }
 
 std::string csvOf(const std::vector<std::int32_t>& indices) {
-  std::string out = std::string(kExportHeader) + "\r\n";
-  for (std::int32_t index : indices) appendBookRow(out, index + 1, *theCatalogue().books[index]);
+  std::string out = std::string(csv::kExportHeader) + "\r\n";
+  for (std::int32_t index : indices) csv::appendBookRow(out, index + 1, *theCatalogue().books[index]);
   return out;
 }
 

@@ -11,7 +11,7 @@
 #include "storage/catalogue_lock.h"
 #include "storage/catalogue_path.h"
 #include "storage/catalogue_writer.h"
-#include "storage/write_fully.h"
+#include "system/write_fully.h"
 
 namespace quillmere::commands {
 

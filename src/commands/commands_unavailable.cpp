@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "program_commands.h"
+#include "commands/program_commands.h"
 
 namespace quillmere {
 

@@ -9,7 +9,7 @@
 
 #include "catalogue/catalogue.h"
 #include "commands/commands.h"
-#include "commands/csv_books.h"
+#include "csv/csv_books.h"
 #include "commands/command_io.h"
 #include "storage/catalogue_path.h"
 
@@ -35,10 +35,10 @@ int exportCatalogue(const char* csvPath) {
   if (!loadCatalogueForCommand(false)) return 1;
 
   const Catalogue& catalogue = theCatalogue();
-  std::string out = kExportHeader;
+  std::string out = csv::kExportHeader;
   out += "\r\n";
   for (std::int32_t index = 0; index < catalogue.count; ++index) {
-    appendBookRow(out, index + 1, *catalogue.books[index]);
+    csv::appendBookRow(out, index + 1, *catalogue.books[index]);
   }
 
   if (csvPath == nullptr) {

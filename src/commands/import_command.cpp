@@ -14,12 +14,12 @@
 #include "catalogue/catalogue.h"
 #include "commands/text_folding.h"
 #include "commands/commands.h"
-#include "commands/csv_books.h"
-#include "commands/csv_source.h"
-#include "commands/csv_text.h"
+#include "csv/csv_books.h"
+#include "csv/csv_source.h"
+#include "csv/csv_text.h"
 #include "commands/command_io.h"
 #include "storage/catalogue_path.h"
-#include "storage/interrupted.h"
+#include "system/interrupted.h"
 
 namespace quillmere::commands {
 
@@ -86,7 +86,7 @@ class RejectsFile {
   const std::string& path() const { return path_; }
 
   // False, with error() set, when the file cannot be written.
-  bool add(const std::vector<std::string>& header, const CsvRow& row, const std::string& problem) {
+  bool add(const std::vector<std::string>& header, const csv::CsvRow& row, const std::string& problem) {
     std::string out;
     if (fd_ < 0) {
       fd_ = retryInterrupted(
@@ -112,10 +112,10 @@ class RejectsFile {
   void appendRow(std::string& out, const std::vector<std::string>& fields,
                  std::string_view last) const {
     for (const std::string& field : fields) {
-      appendCsvField(out, field, delimiter_);
+      csv::appendCsvField(out, field, delimiter_);
       out += delimiter_;
     }
-    appendCsvField(out, last, delimiter_);
+    csv::appendCsvField(out, last, delimiter_);
     out += "\r\n";
   }
   bool fail() {
@@ -143,18 +143,18 @@ class Import {
   }
 
   // Takes one row; false when reading should stop.
-  bool take(CsvRow& row) {
+  bool take(csv::CsvRow& row) {
     if (!columns_) return takeHeader(row);
     Book book;
-    RowReading reading = columns_->read(row, book, options_.cut);
-    for (const CsvProblem& warning : reading.warnings) {
+    csv::RowReading reading = columns_->read(row, book, options_.cut);
+    for (const csv::CsvProblem& warning : reading.warnings) {
       tell(warnings_, warning.line, "warning: " + warning.what);
     }
     if (!reading.problems.empty()) {
       tooLong_ = tooLong_ || reading.tooLong;
       return refuse(row, reading.problems);
     }
-    for (const CsvProblem& cut : reading.cuts) tell(cuts_, cut.line, cut.what);
+    for (const csv::CsvProblem& cut : reading.cuts) tell(cuts_, cut.line, cut.what);
     std::string key;
     if (!options_.keepDuplicates) {
       key = duplicateKey(book);
@@ -183,10 +183,10 @@ class Import {
   }
 
   // After the last row: what stopped the reading, if anything.
-  void finish(const std::optional<CsvProblem>& stopped, std::string_view encoding) {
+  void finish(const std::optional<csv::CsvProblem>& stopped, std::string_view encoding) {
     if (!columns_ && !stopped) problems_.add(line(1, "no header row"));
     if (columns_ && !columns_->usable() && columns_->formatName().empty()) {
-      unknownHeader_ = unknownHeaderReport(*columns_, delimiter_, encoding);
+      unknownHeader_ = csv::unknownHeaderReport(*columns_, delimiter_, encoding);
     }
     if (stopped) {
       problems_.add(line(stopped->line, stopped->what));
@@ -250,10 +250,10 @@ class Import {
     plan(number, what);
   }
 
-  bool takeHeader(CsvRow& row) {
-    std::vector<CsvProblem> found;
+  bool takeHeader(csv::CsvRow& row) {
+    std::vector<csv::CsvProblem> found;
     columns_.emplace(row, found);
-    for (const CsvProblem& problem : found) problems_.add(line(problem.line, problem.what));
+    for (const csv::CsvProblem& problem : found) problems_.add(line(problem.line, problem.what));
     if (columns_->formatName().empty()) {
       problems_.add(line(row.line, "the header names no format this command knows:"));
     }
@@ -261,13 +261,13 @@ class Import {
     return columns_->usable();
   }
 
-  bool refuse(const CsvRow& row, const std::vector<CsvProblem>& problems) {
+  bool refuse(const csv::CsvRow& row, const std::vector<csv::CsvProblem>& problems) {
     ++refused_;
     std::string problem;
-    for (const CsvProblem& p : problems) problem += (problem.empty() ? "" : "; ") + p.what;
+    for (const csv::CsvProblem& p : problems) problem += (problem.empty() ? "" : "; ") + p.what;
     plan(row.line, "refuse: " + problem);
     if (!options_.skipBad) {
-      for (const CsvProblem& p : problems) problems_.add(line(p.line, p.what));
+      for (const csv::CsvProblem& p : problems) problems_.add(line(p.line, p.what));
       return true;
     }
     refusedRows_.add(line(row.line, "refused: " + problem));
@@ -296,7 +296,7 @@ class Import {
   const ImportOptions& options_;
   Catalogue& catalogue_;
   char delimiter_;
-  std::optional<BookColumns> columns_;
+  std::optional<csv::BookColumns> columns_;
   std::vector<std::string> header_;
   std::unordered_set<std::string> keys_;
   RejectsFile rejects_;
@@ -322,9 +322,9 @@ int importCsv(const ImportOptions& options) {
   if (!(options.dryRun ? loadCatalogueForCommand(true) : openCatalogueForChange(true))) return 1;
 
   // The header line first, for the delimiter it uses.
-  CsvSource source(fd);
+  csv::CsvSource source(fd);
   std::string start, piece;
-  while (start.find('\n') == std::string::npos && start.size() < kMaxRowBytes &&
+  while (start.find('\n') == std::string::npos && start.size() < csv::kMaxRowBytes &&
          source.next(piece)) {
     start += piece;
   }
@@ -333,10 +333,10 @@ int importCsv(const ImportOptions& options) {
     return 1;
   };
   if (!source.error().empty()) return unreadable();
-  const char delimiter = sniffDelimiter(std::string_view(start).substr(0, start.find('\n')));
+  const char delimiter = csv::sniffDelimiter(std::string_view(start).substr(0, start.find('\n')));
 
   Import import(csvPath, options, theCatalogue(), delimiter);
-  CsvReader reader([&import](CsvRow& row) { return import.take(row); }, delimiter);
+  csv::CsvReader reader([&import](csv::CsvRow& row) { return import.take(row); }, delimiter);
   bool reading = reader.feed(start);
   while (reading && source.next(piece)) reading = reader.feed(piece);
   if (!source.error().empty()) return unreadable();

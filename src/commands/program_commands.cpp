@@ -1,4 +1,4 @@
-#include "program_commands.h"
+#include "commands/program_commands.h"
 
 #include "commands/command_line.h"
 

@@ -1,5 +1,5 @@
-#ifndef QUILLMERE_PROGRAM_COMMANDS_H_
-#define QUILLMERE_PROGRAM_COMMANDS_H_
+#ifndef QUILLMERE_COMMANDS_PROGRAM_COMMANDS_H_
+#define QUILLMERE_COMMANDS_PROGRAM_COMMANDS_H_
 
 namespace quillmere {
 
@@ -9,4 +9,4 @@ int runProgramCommand(int argc, char** argv);
 
 }  // namespace quillmere
 
-#endif  // QUILLMERE_PROGRAM_COMMANDS_H_
+#endif  // QUILLMERE_COMMANDS_PROGRAM_COMMANDS_H_

@@ -13,11 +13,6 @@ bool isBlank(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-template <std::size_t N>
-std::string_view storedText(const char (&field)[N]) {
-  return std::string_view(field, ::strnlen(field, N));
-}
-
 // Appends `c` to the `n` bytes folded so far at `out`: a blank after
 // another, or at the start, is dropped, and every blank becomes a space.
 void appendFolded(char c, char* out, std::size_t& n) {
@@ -75,10 +70,10 @@ std::string foldedForComparison(std::string_view text) {
 }
 
 std::string duplicateKey(const Book& book) {
-  std::string key = foldedForComparison(storedText(book.title));
-  for (std::string_view text : {storedText(book.author), storedText(book.publisher)}) {
+  std::string key = foldedForComparison(storedText(book, BookText::kTitle));
+  for (BookText text : {BookText::kAuthor, BookText::kPublisher}) {
     key += '\x1f';
-    key += foldedForComparison(text);
+    key += foldedForComparison(storedText(book, text));
   }
   key += '\x1f';
   key += std::to_string(book.copyright);

@@ -1,8 +1,8 @@
-#include "dialogue/answers.h"
+#include "console/answers.h"
 
 #include <string>
 
-#include "dialogue/output.h"
+#include "console/output.h"
 
 namespace quillmere {
 

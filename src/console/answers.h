@@ -1,10 +1,10 @@
-#ifndef QUILLMERE_DIALOGUE_ANSWERS_H_
-#define QUILLMERE_DIALOGUE_ANSWERS_H_
+#ifndef QUILLMERE_CONSOLE_ANSWERS_H_
+#define QUILLMERE_CONSOLE_ANSWERS_H_
 
 #include <cstdint>
 #include <span>
 
-#include "dialogue/line_input.h"
+#include "console/line_input.h"
 
 namespace quillmere {
 
@@ -23,4 +23,4 @@ std::uint32_t askNumber(const LineQuestion& question, int capacity, std::uint32_
 
 }  // namespace quillmere
 
-#endif  // QUILLMERE_DIALOGUE_ANSWERS_H_
+#endif  // QUILLMERE_CONSOLE_ANSWERS_H_

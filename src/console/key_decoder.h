@@ -1,5 +1,5 @@
-#ifndef QUILLMERE_DIALOGUE_KEY_DECODER_H_
-#define QUILLMERE_DIALOGUE_KEY_DECODER_H_
+#ifndef QUILLMERE_CONSOLE_KEY_DECODER_H_
+#define QUILLMERE_CONSOLE_KEY_DECODER_H_
 
 #include <string>
 
@@ -66,4 +66,4 @@ KeyPress decodeKey(KeyBytes& in, int erase);
 
 }  // namespace quillmere
 
-#endif  // QUILLMERE_DIALOGUE_KEY_DECODER_H_
+#endif  // QUILLMERE_CONSOLE_KEY_DECODER_H_

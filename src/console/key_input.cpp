@@ -1,14 +1,14 @@
-#include "dialogue/key_input.h"
+#include "console/key_input.h"
 
 #include <unistd.h>
 
 #include <cerrno>
 #include <string_view>
 
-#include "dialogue/key_decoder.h"
-#include "dialogue/output.h"
-#include "dialogue/terminal_bytes.h"
-#include "dialogue/terminal_mode.h"
+#include "console/key_decoder.h"
+#include "console/output.h"
+#include "console/terminal_bytes.h"
+#include "console/terminal_mode.h"
 
 namespace quillmere {
 

@@ -1,5 +1,5 @@
-#ifndef QUILLMERE_DIALOGUE_KEY_INPUT_H_
-#define QUILLMERE_DIALOGUE_KEY_INPUT_H_
+#ifndef QUILLMERE_CONSOLE_KEY_INPUT_H_
+#define QUILLMERE_CONSOLE_KEY_INPUT_H_
 
 #include <string_view>
 
@@ -21,4 +21,4 @@ int readKeyFor(std::string_view question);
 
 }  // namespace quillmere
 
-#endif  // QUILLMERE_DIALOGUE_KEY_INPUT_H_
+#endif  // QUILLMERE_CONSOLE_KEY_INPUT_H_

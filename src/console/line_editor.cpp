@@ -1,4 +1,4 @@
-#include "dialogue/line_editor.h"
+#include "console/line_editor.h"
 
 #include <histedit.h>
 #include <langinfo.h>
@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "catalogue/caret_notation.h"
-#include "dialogue/key_decoder.h"
-#include "dialogue/terminal_bytes.h"
+#include "console/key_decoder.h"
+#include "console/terminal_bytes.h"
 
 namespace quillmere {
 

@@ -1,11 +1,11 @@
-#ifndef QUILLMERE_DIALOGUE_LINE_EDITOR_H_
-#define QUILLMERE_DIALOGUE_LINE_EDITOR_H_
+#ifndef QUILLMERE_CONSOLE_LINE_EDITOR_H_
+#define QUILLMERE_CONSOLE_LINE_EDITOR_H_
 
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "dialogue/line_input.h"
+#include "console/line_input.h"
 
 namespace quillmere {
 
@@ -39,4 +39,4 @@ class LineEditor {
 
 }  // namespace quillmere
 
-#endif  // QUILLMERE_DIALOGUE_LINE_EDITOR_H_
+#endif  // QUILLMERE_CONSOLE_LINE_EDITOR_H_

@@ -1,6 +1,6 @@
 // Built without libedit: there is no editor, and answers are read plainly
 // at a terminal too.
-#include "dialogue/line_editor.h"
+#include "console/line_editor.h"
 
 namespace quillmere {
 

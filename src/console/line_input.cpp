@@ -1,4 +1,4 @@
-#include "dialogue/line_input.h"
+#include "console/line_input.h"
 
 #include <termios.h>
 #include <unistd.h>
@@ -9,8 +9,8 @@
 #include <optional>
 #include <string>
 
-#include "dialogue/line_editor.h"
-#include "dialogue/output.h"
+#include "console/line_editor.h"
+#include "console/output.h"
 
 namespace quillmere {
 

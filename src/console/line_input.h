@@ -1,5 +1,5 @@
-#ifndef QUILLMERE_DIALOGUE_LINE_INPUT_H_
-#define QUILLMERE_DIALOGUE_LINE_INPUT_H_
+#ifndef QUILLMERE_CONSOLE_LINE_INPUT_H_
+#define QUILLMERE_CONSOLE_LINE_INPUT_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -91,4 +91,4 @@ void redirectInput(int fd);
 
 }  // namespace quillmere
 
-#endif  // QUILLMERE_DIALOGUE_LINE_INPUT_H_
+#endif  // QUILLMERE_CONSOLE_LINE_INPUT_H_

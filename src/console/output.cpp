@@ -1,11 +1,11 @@
-#include "dialogue/output.h"
+#include "console/output.h"
 
 #include <unistd.h>
 
 #include <charconv>
 #include <cstring>
 
-#include "storage/write_fully.h"
+#include "system/write_fully.h"
 
 namespace quillmere {
 

@@ -1,5 +1,5 @@
-#ifndef QUILLMERE_DIALOGUE_OUTPUT_H_
-#define QUILLMERE_DIALOGUE_OUTPUT_H_
+#ifndef QUILLMERE_CONSOLE_OUTPUT_H_
+#define QUILLMERE_CONSOLE_OUTPUT_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -32,4 +32,4 @@ void redirectOutput(std::string* sink, bool terminal = false);
 
 }  // namespace quillmere
 
-#endif  // QUILLMERE_DIALOGUE_OUTPUT_H_
+#endif  // QUILLMERE_CONSOLE_OUTPUT_H_

@@ -1,9 +1,9 @@
-#include "dialogue/program_exit.h"
+#include "console/program_exit.h"
 
 #include <cstdlib>
 
-#include "dialogue/output.h"
-#include "dialogue/terminal_mode.h"
+#include "console/output.h"
+#include "console/terminal_mode.h"
 
 namespace quillmere {
 

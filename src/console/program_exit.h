@@ -1,5 +1,5 @@
-#ifndef QUILLMERE_DIALOGUE_PROGRAM_EXIT_H_
-#define QUILLMERE_DIALOGUE_PROGRAM_EXIT_H_
+#ifndef QUILLMERE_CONSOLE_PROGRAM_EXIT_H_
+#define QUILLMERE_CONSOLE_PROGRAM_EXIT_H_
 
 namespace quillmere {
 
@@ -13,4 +13,4 @@ namespace quillmere {
 
 }  // namespace quillmere
 
-#endif  // QUILLMERE_DIALOGUE_PROGRAM_EXIT_H_
+#endif  // QUILLMERE_CONSOLE_PROGRAM_EXIT_H_

@@ -1,4 +1,4 @@
-#include "dialogue/terminal_bytes.h"
+#include "console/terminal_bytes.h"
 
 #include <poll.h>
 #include <unistd.h>

@@ -1,9 +1,9 @@
-#ifndef QUILLMERE_DIALOGUE_TERMINAL_BYTES_H_
-#define QUILLMERE_DIALOGUE_TERMINAL_BYTES_H_
+#ifndef QUILLMERE_CONSOLE_TERMINAL_BYTES_H_
+#define QUILLMERE_CONSOLE_TERMINAL_BYTES_H_
 
 #include <functional>
 
-#include "dialogue/key_decoder.h"
+#include "console/key_decoder.h"
 
 namespace quillmere {
 
@@ -28,4 +28,4 @@ class TerminalBytes : public KeyBytes {
 
 }  // namespace quillmere
 
-#endif  // QUILLMERE_DIALOGUE_TERMINAL_BYTES_H_
+#endif  // QUILLMERE_CONSOLE_TERMINAL_BYTES_H_

@@ -1,4 +1,4 @@
-#include "dialogue/terminal_mode.h"
+#include "console/terminal_mode.h"
 
 #include <fcntl.h>
 #include <termios.h>

@@ -1,5 +1,5 @@
-#ifndef QUILLMERE_DIALOGUE_TERMINAL_MODE_H_
-#define QUILLMERE_DIALOGUE_TERMINAL_MODE_H_
+#ifndef QUILLMERE_CONSOLE_TERMINAL_MODE_H_
+#define QUILLMERE_CONSOLE_TERMINAL_MODE_H_
 
 namespace quillmere {
 
@@ -23,4 +23,4 @@ bool keyModeResumed();
 
 }  // namespace quillmere
 
-#endif  // QUILLMERE_DIALOGUE_TERMINAL_MODE_H_
+#endif  // QUILLMERE_CONSOLE_TERMINAL_MODE_H_

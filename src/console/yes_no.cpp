@@ -1,9 +1,9 @@
-#include "dialogue/yes_no.h"
+#include "console/yes_no.h"
 
-#include "dialogue/key_input.h"
-#include "dialogue/line_input.h"
-#include "dialogue/output.h"
-#include "dialogue/program_exit.h"
+#include "console/key_input.h"
+#include "console/line_input.h"
+#include "console/output.h"
+#include "console/program_exit.h"
 
 namespace quillmere {
 

@@ -1,5 +1,5 @@
-#ifndef QUILLMERE_DIALOGUE_YES_NO_H_
-#define QUILLMERE_DIALOGUE_YES_NO_H_
+#ifndef QUILLMERE_CONSOLE_YES_NO_H_
+#define QUILLMERE_CONSOLE_YES_NO_H_
 
 #include <string_view>
 
@@ -15,4 +15,4 @@ int askKey(std::string_view question);
 
 }  // namespace quillmere
 
-#endif  // QUILLMERE_DIALOGUE_YES_NO_H_
+#endif  // QUILLMERE_CONSOLE_YES_NO_H_

@@ -1,4 +1,4 @@
-#include "commands/csv_books.h"
+#include "csv/csv_books.h"
 
 #include <algorithm>
 #include <array>
@@ -7,9 +7,9 @@
 #include <optional>
 
 #include "catalogue/caret_notation.h"
-#include "commands/book_fields.h"
+#include "catalogue/whole_number.h"
 
-namespace quillmere::commands {
+namespace quillmere::csv {
 
 namespace {
 
@@ -244,19 +244,13 @@ std::size_t wholeCharactersIn(std::string_view text, std::size_t room) {
   return n;
 }
 
-template <std::size_t N>
-std::string_view storedText(const char (&field)[N]) {
-  return std::string_view(field, ::strnlen(field, N));
-}
-
 }  // namespace
 
 void appendBookRow(std::string& out, std::int32_t number, const Book& book) {
   out += std::to_string(number);
-  for (std::string_view text : {storedText(book.title), storedText(book.author),
-                                storedText(book.publisher), storedText(book.genre)}) {
+  for (BookText text : kBookTexts) {
     out += ',';
-    appendCsvField(out, text);
+    appendCsvField(out, storedText(book, text));
   }
   for (std::uint32_t value : {book.copyright, book.edition, book.pages}) {
     out += ',';
@@ -425,4 +419,4 @@ std::string unknownHeaderReport(const BookColumns& columns, char delimiter,
   return report;
 }
 
-}  // namespace quillmere::commands
+}  // namespace quillmere::csv

@@ -1,5 +1,5 @@
-#ifndef QUILLMERE_COMMANDS_CSV_BOOKS_H_
-#define QUILLMERE_COMMANDS_CSV_BOOKS_H_
+#ifndef QUILLMERE_CSV_CSV_BOOKS_H_
+#define QUILLMERE_CSV_CSV_BOOKS_H_
 
 #include <cstdint>
 #include <string>
@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "catalogue/book.h"
-#include "commands/csv_text.h"
+#include "csv/csv_text.h"
 
-namespace quillmere::commands {
+namespace quillmere::csv {
 
 // The header row of an export, and of what import takes back.
 constexpr const char kExportHeader[] = "Number,Title,Author,Publisher,Genre,Copyright,Edition,Pages";
@@ -69,6 +69,6 @@ class BookColumns {
 std::string unknownHeaderReport(const BookColumns& columns, char delimiter,
                                 std::string_view encoding);
 
-}  // namespace quillmere::commands
+}  // namespace quillmere::csv
 
-#endif  // QUILLMERE_COMMANDS_CSV_BOOKS_H_
+#endif  // QUILLMERE_CSV_CSV_BOOKS_H_

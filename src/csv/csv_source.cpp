@@ -1,13 +1,13 @@
-#include "commands/csv_source.h"
+#include "csv/csv_source.h"
 
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
-#include "storage/interrupted.h"
+#include "system/interrupted.h"
 
-namespace quillmere::commands {
+namespace quillmere::csv {
 
 namespace {
 
@@ -93,4 +93,4 @@ bool CsvSource::next(std::string& piece) {
   return convert(piece, !more) && (more || !piece.empty());
 }
 
-}  // namespace quillmere::commands
+}  // namespace quillmere::csv

@@ -1,12 +1,12 @@
-#ifndef QUILLMERE_COMMANDS_CSV_SOURCE_H_
-#define QUILLMERE_COMMANDS_CSV_SOURCE_H_
+#ifndef QUILLMERE_CSV_CSV_SOURCE_H_
+#define QUILLMERE_CSV_CSV_SOURCE_H_
 
 #include <iconv.h>
 
 #include <string>
 #include <string_view>
 
-namespace quillmere::commands {
+namespace quillmere::csv {
 
 // A CSV file's text as UTF-8, read a piece at a time: a leading UTF-8 byte
 // order mark is dropped, and a file that begins with a UTF-16 byte order
@@ -39,6 +39,6 @@ class CsvSource {
   std::string error_;
 };
 
-}  // namespace quillmere::commands
+}  // namespace quillmere::csv
 
-#endif  // QUILLMERE_COMMANDS_CSV_SOURCE_H_
+#endif  // QUILLMERE_CSV_CSV_SOURCE_H_

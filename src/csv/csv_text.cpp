@@ -1,10 +1,10 @@
-#include "commands/csv_text.h"
+#include "csv/csv_text.h"
 
 #include <csv.h>
 
 #include <new>
 
-namespace quillmere::commands {
+namespace quillmere::csv {
 
 namespace {
 
@@ -142,4 +142,4 @@ void appendCsvField(std::string& out, std::string_view field, char delimiter) {
   csv_write(out.data() + at, out.size() - at, field.data(), field.size());
 }
 
-}  // namespace quillmere::commands
+}  // namespace quillmere::csv

@@ -1,5 +1,5 @@
-#ifndef QUILLMERE_COMMANDS_CSV_TEXT_H_
-#define QUILLMERE_COMMANDS_CSV_TEXT_H_
+#ifndef QUILLMERE_CSV_CSV_TEXT_H_
+#define QUILLMERE_CSV_CSV_TEXT_H_
 
 #include <cstddef>
 #include <functional>
@@ -10,7 +10,7 @@
 
 struct csv_parser;
 
-namespace quillmere::commands {
+namespace quillmere::csv {
 
 // One record of a CSV text, with the line it starts on (from 1).
 struct CsvRow {
@@ -87,6 +87,6 @@ CsvText parseCsv(std::string_view text, char delimiter = ',');
 // delimiter, a quote or a line end, or begins or ends with a blank.
 void appendCsvField(std::string& out, std::string_view field, char delimiter = ',');
 
-}  // namespace quillmere::commands
+}  // namespace quillmere::csv
 
-#endif  // QUILLMERE_COMMANDS_CSV_TEXT_H_
+#endif  // QUILLMERE_CSV_CSV_TEXT_H_

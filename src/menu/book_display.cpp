@@ -1,4 +1,4 @@
-#include "catalogue/book_display.h"
+#include "menu/book_display.h"
 
 #include <charconv>
 #include <cstdint>
@@ -12,7 +12,7 @@
 #include "catalogue/book.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/caret_notation.h"
-#include "dialogue/output.h"
+#include "console/output.h"
 
 namespace quillmere {
 

@@ -1,5 +1,5 @@
-#ifndef QUILLMERE_CATALOGUE_BOOK_DISPLAY_H_
-#define QUILLMERE_CATALOGUE_BOOK_DISPLAY_H_
+#ifndef QUILLMERE_MENU_BOOK_DISPLAY_H_
+#define QUILLMERE_MENU_BOOK_DISPLAY_H_
 
 #include <cstdint>
 #include <span>
@@ -20,4 +20,4 @@ void writeStoredText(std::span<const char> text);
 
 }  // namespace quillmere
 
-#endif  // QUILLMERE_CATALOGUE_BOOK_DISPLAY_H_
+#endif  // QUILLMERE_MENU_BOOK_DISPLAY_H_

@@ -1,4 +1,4 @@
-#include "catalogue/book_entry.h"
+#include "menu/book_entry.h"
 
 #include <cstdint>
 #include <cstring>
@@ -9,9 +9,9 @@
 #include "catalogue/book.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/stored_texts.h"
-#include "dialogue/answers.h"
-#include "dialogue/line_input.h"
-#include "dialogue/output.h"
+#include "console/answers.h"
+#include "console/line_input.h"
+#include "console/output.h"
 
 namespace quillmere {
 
@@ -48,11 +48,6 @@ LineQuestion textQuestion(const char* prompt, const char* history, BookText fiel
                           std::string_view current = {}) {
   return {prompt, history, [field](std::string_view prefix) { return storedTexts(field, prefix); },
           current};
-}
-
-std::string_view storedText(const Book& book, BookText field) {
-  const std::span<const char> text = textOf(book, field);
-  return std::string_view(text.data(), ::strnlen(text.data(), text.size()));
 }
 
 // Asks for every field after the title; numbers go through a scratch

@@ -1,5 +1,5 @@
-#ifndef QUILLMERE_CATALOGUE_BOOK_ENTRY_H_
-#define QUILLMERE_CATALOGUE_BOOK_ENTRY_H_
+#ifndef QUILLMERE_MENU_BOOK_ENTRY_H_
+#define QUILLMERE_MENU_BOOK_ENTRY_H_
 
 namespace quillmere {
 
@@ -12,4 +12,4 @@ void editBook();
 
 }  // namespace quillmere
 
-#endif  // QUILLMERE_CATALOGUE_BOOK_ENTRY_H_
+#endif  // QUILLMERE_MENU_BOOK_ENTRY_H_

@@ -1,11 +1,11 @@
-#include "dialogue/catalogue_io.h"
+#include "menu/catalogue_io.h"
 
 #include <cstring>
 #include <string_view>
 
 #include "catalogue/catalogue.h"
-#include "dialogue/output.h"
-#include "dialogue/program_exit.h"
+#include "console/output.h"
+#include "console/program_exit.h"
 #include "storage/catalogue_lock.h"
 #include "storage/catalogue_reader.h"
 #include "storage/catalogue_writer.h"

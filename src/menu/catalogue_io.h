@@ -1,5 +1,5 @@
-#ifndef QUILLMERE_DIALOGUE_CATALOGUE_IO_H_
-#define QUILLMERE_DIALOGUE_CATALOGUE_IO_H_
+#ifndef QUILLMERE_MENU_CATALOGUE_IO_H_
+#define QUILLMERE_MENU_CATALOGUE_IO_H_
 
 #include "storage/catalogue_path.h"
 #include "storage/catalogue_writer.h"
@@ -29,4 +29,4 @@ void saveCatalogue(Durability durability);
 
 }  // namespace quillmere
 
-#endif  // QUILLMERE_DIALOGUE_CATALOGUE_IO_H_
+#endif  // QUILLMERE_MENU_CATALOGUE_IO_H_

@@ -1,15 +1,15 @@
-#include "dialogue/main_menu.h"
+#include "menu/main_menu.h"
 
 #include <iterator>
 
-#include "catalogue/book_display.h"
-#include "catalogue/book_entry.h"
-#include "catalogue/search.h"
-#include "dialogue/line_input.h"
-#include "dialogue/output.h"
-#include "dialogue/program_exit.h"
-#include "dialogue/quit_dialogue.h"
-#include "dialogue/catalogue_io.h"
+#include "menu/book_display.h"
+#include "menu/book_entry.h"
+#include "menu/search.h"
+#include "console/line_input.h"
+#include "console/output.h"
+#include "console/program_exit.h"
+#include "menu/quit_dialogue.h"
+#include "menu/catalogue_io.h"
 
 namespace quillmere {
 

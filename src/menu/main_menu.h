@@ -1,5 +1,5 @@
-#ifndef QUILLMERE_DIALOGUE_MAIN_MENU_H_
-#define QUILLMERE_DIALOGUE_MAIN_MENU_H_
+#ifndef QUILLMERE_MENU_MAIN_MENU_H_
+#define QUILLMERE_MENU_MAIN_MENU_H_
 
 #include <cstdint>
 
@@ -15,4 +15,4 @@ std::int32_t readSelection(const char* prompt, std::int32_t last);
 
 }  // namespace quillmere
 
-#endif  // QUILLMERE_DIALOGUE_MAIN_MENU_H_
+#endif  // QUILLMERE_MENU_MAIN_MENU_H_

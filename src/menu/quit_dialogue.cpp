@@ -1,9 +1,9 @@
-#include "dialogue/quit_dialogue.h"
+#include "menu/quit_dialogue.h"
 
-#include "dialogue/output.h"
-#include "dialogue/program_exit.h"
-#include "dialogue/yes_no.h"
-#include "dialogue/catalogue_io.h"
+#include "console/output.h"
+#include "console/program_exit.h"
+#include "console/yes_no.h"
+#include "menu/catalogue_io.h"
 
 namespace quillmere {
 

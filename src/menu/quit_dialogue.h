@@ -1,5 +1,5 @@
-#ifndef QUILLMERE_DIALOGUE_QUIT_DIALOGUE_H_
-#define QUILLMERE_DIALOGUE_QUIT_DIALOGUE_H_
+#ifndef QUILLMERE_MENU_QUIT_DIALOGUE_H_
+#define QUILLMERE_MENU_QUIT_DIALOGUE_H_
 
 namespace quillmere {
 
@@ -9,4 +9,4 @@ void quitDialogue();
 
 }  // namespace quillmere
 
-#endif  // QUILLMERE_DIALOGUE_QUIT_DIALOGUE_H_
+#endif  // QUILLMERE_MENU_QUIT_DIALOGUE_H_

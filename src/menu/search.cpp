@@ -1,4 +1,4 @@
-#include "catalogue/search.h"
+#include "menu/search.h"
 
 #include <cstdint>
 #include <iterator>
@@ -6,13 +6,13 @@
 #include <string_view>
 
 #include "catalogue/book.h"
-#include "catalogue/book_display.h"
+#include "menu/book_display.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/stored_texts.h"
-#include "dialogue/answers.h"
-#include "dialogue/main_menu.h"
-#include "dialogue/output.h"
-#include "dialogue/yes_no.h"
+#include "console/answers.h"
+#include "menu/main_menu.h"
+#include "console/output.h"
+#include "console/yes_no.h"
 
 namespace quillmere {
 

@@ -1,5 +1,5 @@
-#ifndef QUILLMERE_CATALOGUE_SEARCH_H_
-#define QUILLMERE_CATALOGUE_SEARCH_H_
+#ifndef QUILLMERE_MENU_SEARCH_H_
+#define QUILLMERE_MENU_SEARCH_H_
 
 namespace quillmere {
 
@@ -15,4 +15,4 @@ void searchByGenre();
 
 }  // namespace quillmere
 
-#endif  // QUILLMERE_CATALOGUE_SEARCH_H_
+#endif  // QUILLMERE_MENU_SEARCH_H_

@@ -14,7 +14,7 @@
 
 #include "storage/catalogue_path.h"
 #include "storage/catalogue_writer.h"
-#include "storage/interrupted.h"
+#include "system/interrupted.h"
 
 namespace quillmere {
 

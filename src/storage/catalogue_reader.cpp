@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "storage/interrupted.h"
+#include "system/interrupted.h"
 #include "storage/record_format.h"
 
 namespace quillmere {

@@ -10,9 +10,9 @@
 #include <string>
 
 #include "storage/catalogue_path.h"
-#include "storage/interrupted.h"
+#include "system/interrupted.h"
 #include "storage/record_format.h"
-#include "storage/write_fully.h"
+#include "system/write_fully.h"
 
 namespace quillmere {
 

@@ -1,5 +1,5 @@
-#ifndef QUILLMERE_STORAGE_INTERRUPTED_H_
-#define QUILLMERE_STORAGE_INTERRUPTED_H_
+#ifndef QUILLMERE_SYSTEM_INTERRUPTED_H_
+#define QUILLMERE_SYSTEM_INTERRUPTED_H_
 
 #include <cerrno>
 
@@ -18,4 +18,4 @@ auto retryInterrupted(Call call) {
 
 }  // namespace quillmere
 
-#endif  // QUILLMERE_STORAGE_INTERRUPTED_H_
+#endif  // QUILLMERE_SYSTEM_INTERRUPTED_H_

@@ -1,4 +1,4 @@
-#include "storage/write_fully.h"
+#include "system/write_fully.h"
 
 #include <unistd.h>
 

@@ -1,5 +1,5 @@
-#ifndef QUILLMERE_STORAGE_WRITE_FULLY_H_
-#define QUILLMERE_STORAGE_WRITE_FULLY_H_
+#ifndef QUILLMERE_SYSTEM_WRITE_FULLY_H_
+#define QUILLMERE_SYSTEM_WRITE_FULLY_H_
 
 #include <sys/types.h>
 
@@ -20,4 +20,4 @@ void replaceWriteCall(WriteCall call);
 
 }  // namespace quillmere
 
-#endif  // QUILLMERE_STORAGE_WRITE_FULLY_H_
+#endif  // QUILLMERE_SYSTEM_WRITE_FULLY_H_

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "catalogue/catalogue.h"
-#include "dialogue/line_input.h"
-#include "dialogue/output.h"
+#include "console/line_input.h"
+#include "console/output.h"
 
 namespace quillmere::testing {
 

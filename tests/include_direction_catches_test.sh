@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# The include-direction check fails on each kind of wrong include, naming
+# the file and the include, and takes what the table allows. It runs on a
+# copy of src/ with includes added.
+#
+# Usage: include_direction_catches_test.sh SOURCE_DIRECTORY
+set -euo pipefail
+check="$(dirname "$0")/include_direction_test.sh"
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+cp -r "$1/src" "$scratch/src"
+
+failed=0
+expect() {  # expect STATUS PATTERN...: the check's status and lines
+  local status=$1 output
+  shift
+  set +e
+  output=$("$check" "$scratch" 2>&1)
+  local actual=$?
+  set -e
+  if [[ $actual -ne $status ]]; then
+    echo "FAIL: status $actual, expected $status; output:"
+    echo "$output"
+    failed=1
+  fi
+  for pattern in "$@"; do
+    if ! grep -qF -- "$pattern" <<<"$output"; then
+      echo "FAIL: no line with: $pattern"
+      echo "$output"
+      failed=1
+    fi
+  done
+}
+
+# Allowed: each folder downwards, and main.cpp to anything.
+echo '#include "system/interrupted.h"' >>"$scratch/src/storage/record_format.h"
+echo '#include "catalogue/book.h"' >>"$scratch/src/csv/csv_text.h"
+echo '#include "csv/csv_text.h"' >>"$scratch/src/commands/commands.h"
+echo '#include "storage/catalogue_path.h"' >>"$scratch/src/console/output.h"
+expect 0 "every include in src/ points to its own folder or one below it"
+
+# Each wrong direction, between layers and between neighbours.
+echo '#include "console/output.h"' >>"$scratch/src/storage/catalogue_writer.cpp"
+echo '#include "menu/main_menu.h"' >>"$scratch/src/catalogue/catalogue.cpp"
+echo '#include "storage/record_format.h"' >>"$scratch/src/system/write_fully.cpp"
+echo '#include "commands/commands.h"' >>"$scratch/src/menu/search.cpp"
+echo '#include "menu/main_menu.h"' >>"$scratch/src/commands/list_command.cpp"
+echo '  #  include "console/output.h"  // indented' >>"$scratch/src/csv/csv_books.cpp"
+echo '#include "csv/csv_text.h"' >>"$scratch/src/console/yes_no.h"
+echo '#include "book.h"' >>"$scratch/src/catalogue/catalogue.h"
+mkdir "$scratch/src/extras"
+echo '#include "catalogue/book.h"' >"$scratch/src/extras/extra.cpp"
+expect 1 \
+  'src/storage/catalogue_writer.cpp:' '#include "console/output.h": storage/ may include only system catalogue' \
+  'src/catalogue/catalogue.cpp:' '#include "menu/main_menu.h": catalogue/ may include only itself' \
+  'src/system/write_fully.cpp:' '#include "storage/record_format.h": system/ may include only catalogue' \
+  'src/menu/search.cpp:' '#include "commands/commands.h": menu/' \
+  'src/commands/list_command.cpp:' '#include "menu/main_menu.h": commands/' \
+  'src/csv/csv_books.cpp:' '#include "console/output.h": csv/' \
+  'src/console/yes_no.h:' '#include "csv/csv_text.h": console/' \
+  'src/catalogue/catalogue.h:' '#include "book.h" names no folder' \
+  'src/extras/extra.cpp: the folder extras/ has no place in the table'
+
+exit $failed
