@@ -28,13 +28,15 @@ struct ParseCase {
 
 class ParseTest : public ::testing::TestWithParam<ParseCase> {};
 
-TEST_P(ParseTest, GivesRowsWithTheLinesTheyStartOn) {
+TEST_P(ParseTest, GivesRowsWithTheLinesTheyStartAndEndOn) {
   const ParseCase& c = GetParam();
   CsvText csv = parseCsv(c.text);
   ASSERT_EQ(csv.rows.size(), c.rows.size());
   for (std::size_t i = 0; i < c.rows.size(); ++i) {
     EXPECT_EQ(csv.rows[i].line, c.rows[i].line) << "row " << i;
     EXPECT_EQ(csv.rows[i].fields, c.rows[i].fields) << "row " << i;
+    const int lastLine = c.rows[i].lastLine != 0 ? c.rows[i].lastLine : c.rows[i].line;
+    EXPECT_EQ(csv.rows[i].lastLine, lastLine) << "row " << i;
   }
   EXPECT_EQ(csv.malformed ? csv.malformed->line : 0, c.malformedLine);
 }
@@ -46,7 +48,10 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"CrLfLfAndLoneCr", "a\r\nb\nc\rd", {{1, {"a"}}, {2, {"b"}}, {3, {"c"}}, {4, {"d"}}}},
         ParseCase{"AQuotedLineEndKeepsTheRowsStartLine",
                   "h,i\n\"x\r\ny\",z\nnext,1\n",
-                  {{1, {"h", "i"}}, {2, {"x\r\ny", "z"}}, {4, {"next", "1"}}}},
+                  {{1, {"h", "i"}}, {2, {"x\r\ny", "z"}, 3}, {4, {"next", "1"}}}},
+        ParseCase{"AQuotedFieldOverSeveralLinesEndsOnItsLastLine",
+                  "\"a\nb\rc\r\nd\",e",
+                  {{1, {"a\nb\rc\r\nd", "e"}, 4}}},
         ParseCase{"QuotedCommasAndDoubledQuotes",
                   "\"a,b\",\"say \"\"hi\"\"\"\n",
                   {{1, {"a,b", "say \"hi\""}}}},
@@ -59,7 +64,21 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"AQuoteInsideAnUnquotedFieldIsData",
                   "=\"0441013597\",ab\"c\nlater\n",
                   {{1, {"=\"0441013597\"", "ab\"c"}}, {2, {"later"}}}},
-        ParseCase{"TextAfterAClosingQuoteLeavesTheFieldOpen", "a\n\n\"x\"y\n", {{1, {"a"}}}, 3},
+        // After a closing quote the field goes on unquoted, up to the next
+        // delimiter: a stray quote never carries it across delimiters or
+        // lines.
+        ParseCase{"TextAfterAClosingQuoteBelongsToTheField", "a\n\n\"x\"y\n",
+                  {{1, {"a"}}, {3, {"xy"}}}},
+        ParseCase{"AQuotedWordThenMoreOfTheTitle",
+                  "2,\"Dune\" Messiah,Frank Herbert,Putnam\n"
+                  "4,\"God Emperor of Dune, The\",Frank Herbert,Putnam\n",
+                  {{1, {"2", "Dune Messiah", "Frank Herbert", "Putnam"}},
+                   {2, {"4", "God Emperor of Dune, The", "Frank Herbert", "Putnam"}}}},
+        ParseCase{"QuotesAfterAQuotedPartAreData", "\"a\"b\"c\",d\n\"a\" \"b\",c\n",
+                  {{1, {"ab\"c\"", "d"}}, {2, {"a \"b\"", "c"}}}},
+        ParseCase{"ADoubledQuoteIsStillOne", "\"a\"\"b\",c\n", {{1, {"a\"b", "c"}}}},
+        ParseCase{"ALineEndAfterAQuotedPartEndsTheRow", "\"a\"b\n\"c\",d\n",
+                  {{1, {"ab"}}, {2, {"c", "d"}}}},
         ParseCase{"AnOpenQuoteAtTheEndIsReportedAtItsRow",
                   "a\n\"open\nmore\n",
                   {{1, {"a"}}},
@@ -74,6 +93,13 @@ TEST(ParseOtherDelimiters, SemicolonsAndTabs) {
   CsvText tabs = parseCsv("a b\t c \t\t\"x\ty\"\n", '\t');
   ASSERT_EQ(tabs.rows.size(), 1u);
   EXPECT_EQ(tabs.rows[0].fields, (Fields{"a b", "c", "", "x\ty"}));
+  // After a closing quote, a tab there ends the field, and a blank does not.
+  CsvText afterQuotes = parseCsv("\"x\"\ty\t\"v\" w;z\n", '\t');
+  ASSERT_EQ(afterQuotes.rows.size(), 1u);
+  EXPECT_EQ(afterQuotes.rows[0].fields, (Fields{"x", "y", "v w;z"}));
+  CsvText semicolonAfterQuotes = parseCsv("\"x\" y;\"z\"\n", ';');
+  ASSERT_EQ(semicolonAfterQuotes.rows.size(), 1u);
+  EXPECT_EQ(semicolonAfterQuotes.rows[0].fields, (Fields{"x y", "z"}));
 }
 
 TEST(SniffDelimiter, TheMostFrequentOutsideQuotes) {

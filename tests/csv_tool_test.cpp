@@ -170,7 +170,8 @@ TEST_F(CsvToolTest, AGoodreadsExportComesInWithItsFields) {
       "\"currently-reading, classics, school\",,currently-reading,\"Loved it,\nmostly.\",,,1,1\n");
   ToolOutcome outcome = run({"import", "goodreads_library_export.csv"});
   EXPECT_EQ(outcome.status, 0);
-  EXPECT_EQ(outcome.errors, "");
+  EXPECT_EQ(outcome.errors, "goodreads_library_export.csv:4-5: note: one row from 2 lines, where "
+                            "a quoted field holds line ends\n");
   EXPECT_EQ(outcome.output, "Imported 3 books; the catalogue holds 3.\n");
   EXPECT_EQ(get("CATALOGUE"),
             fileImage({{"Dune (Dune Chronicles, #1)", "Frank Herbert", "Ace Books",
@@ -245,7 +246,7 @@ INSTANTIATE_TEST_SUITE_P(
         ImportRefusal{"EveryProblemInOnePassByLine",
                       kImportHeader + "\"multi\r\nline\",A,P,G,x,2,3\n" + kRow + "T,A,P,G,1,2\n" +
                           kRow + "T,A,P,G,1,2,y\n",
-                      "in.csv:2: Copyright \"x\" is not a whole number from 0 to 4294967295\n"
+                      "in.csv:2-3: Copyright \"x\" is not a whole number from 0 to 4294967295\n"
                       "in.csv:5: 6 fields where the header has 7\n"
                       "in.csv:7: Pages \"y\" is not a whole number from 0 to 4294967295\n" +
                           skipBadHint(3)},

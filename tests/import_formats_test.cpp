@@ -88,7 +88,8 @@ INSTANTIATE_TEST_SUITE_P(
                        "1885,Pride and Prejudice,Jane Austen,\"Austen, Jane\",,=\"\",=\"\",4,4.28,"
                        "Penguin,Paperback,279.0,,1813.0,,2014/01/02,to-read,to-read (#4),to-read,"
                        ",,,0,,,0,,,,,\n",
-                   {kDune, {"Pride and Prejudice", "Jane Austen", "Penguin", "", 1813, 0, 279}}},
+                   {kDune, {"Pride and Prejudice", "Jane Austen", "Penguin", "", 1813, 0, 279}},
+                   "in.csv:2-3: note: one row from 2 lines, where a quoted field holds line ends\n"},
         FormatCase{"StoryGraph",
                    "Title,Authors,Contributors,ISBN/UID,Format,Read Status,Date Added,"
                    "Last Date Read,Dates Read,Read Count,Moods,Pace,Character- or Plot-Driven?,"
@@ -247,6 +248,95 @@ TEST_F(ImportTest, DryRunTellsEveryRowAndWritesNothing) {
   EXPECT_EQ(listDirectory(dir_), (std::vector<std::string>{"CATALOGUE", "in.csv"}));
 }
 
+// Stray quotes: a quote never merges rows. Each file is imported with
+// --dry-run, then for real; both must tell the same books.
+struct StrayQuoteCase {
+  std::string name;
+  std::string csv;
+  std::vector<StoredBook> books;  // none: refused, nothing written
+  std::string report;             // standard error of the import
+  std::string plan;               // the dry run's lines before its summary
+};
+
+class StrayQuoteTest : public ImportTest, public ::testing::WithParamInterface<StrayQuoteCase> {};
+
+TEST_P(StrayQuoteTest, NeverMergesRowsAndTheDryRunAgrees) {
+  const StrayQuoteCase& c = GetParam();
+  put("in.csv", c.csv);
+  ToolOutcome dry = run({"import", "--dry-run", "in.csv"});
+  ToolOutcome got = run({"import", "in.csv"});
+  const std::string count = std::to_string(c.books.size());
+  if (c.books.empty()) {
+    EXPECT_EQ(dry.status, 1);
+    EXPECT_EQ(got.status, 1);
+    EXPECT_EQ(got.output, "");
+    EXPECT_EQ(get("CATALOGUE"), std::nullopt);
+  } else {
+    EXPECT_EQ(dry.status, 0);
+    EXPECT_EQ(got.status, 0);
+    EXPECT_EQ(dry.output,
+              c.plan + "Would import " + count + " books; the catalogue would hold " + count + ".\n");
+    EXPECT_EQ(got.output, "Imported " + count + " books; the catalogue holds " + count + ".\n");
+    EXPECT_EQ(get("CATALOGUE"), fileImage(c.books));
+  }
+  EXPECT_EQ(got.errors, c.report);
+}
+
+const std::string kExportHeader = "Number,Title,Author,Publisher,Genre,Copyright,Edition,Pages\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Import, StrayQuoteTest,
+    ::testing::Values(
+        // A quoted word at the start of a title, then more of it.
+        StrayQuoteCase{"AQuotedWordThenTheRestOfTheTitle",
+                       kExportHeader + "1,Dune,Frank Herbert,Chilton,SF,1965,1,412\n"
+                                       "2,\"Dune\" Messiah,Frank Herbert,Putnam,SF,1969,1,256\n"
+                                       "3,Children of Dune,Frank Herbert,Putnam,SF,1976,1,444\n"
+                                       "4,\"God Emperor of Dune, The\",Frank Herbert,Putnam,SF,1981,1,411\n"
+                                       "5,Heretics of Dune,Frank Herbert,Putnam,SF,1984,1,480\n",
+                       {{"Dune", "Frank Herbert", "Chilton", "SF", 1965, 1, 412},
+                        {"Dune Messiah", "Frank Herbert", "Putnam", "SF", 1969, 1, 256},
+                        {"Children of Dune", "Frank Herbert", "Putnam", "SF", 1976, 1, 444},
+                        {"God Emperor of Dune, The", "Frank Herbert", "Putnam", "SF", 1981, 1, 411},
+                        {"Heretics of Dune", "Frank Herbert", "Putnam", "SF", 1984, 1, 480}},
+                       "",
+                       "in.csv:2: add \"Dune\"\n"
+                       "in.csv:3: add \"Dune Messiah\"\n"
+                       "in.csv:4: add \"Children of Dune\"\n"
+                       "in.csv:5: add \"God Emperor of Dune, The\"\n"
+                       "in.csv:6: add \"Heretics of Dune\"\n"},
+        // Quotes after a closing quote, and inside an unquoted field, are data.
+        StrayQuoteCase{"QuotesAfterTheClosingQuoteAreData",
+                       kOurs + "\"The\" \"Best\" Of,A,P,G,1,2,3\nHer \"Own\",A,P,G,1,2,3\n",
+                       {{"The \"Best\" Of", "A", "P", "G", 1, 2, 3},
+                        {"Her \"Own\"", "A", "P", "G", 1, 2, 3}},
+                       "",
+                       "in.csv:2: add \"The \"Best\" Of\"\n"
+                       "in.csv:3: add \"Her \"Own\"\"\n"},
+        // A quote that opens a field and is never closed on its line: the
+        // rows it takes in are one row of the wrong width, refused with
+        // its lines.
+        StrayQuoteCase{"AQuoteLeftOpenTakesInRowsAndIsRefused",
+                       kOurs + "\"Open,A,P,G,1,2,3\nB,A,P,G,1,2,3\nC,\"A\",P,G,1,2,3\n"
+                               "D,A,P,G,1,2,3\n",
+                       {},
+                       "in.csv:2-4: 6 fields where the header has 7, in one row read from lines 2 "
+                       "to 4: a quote opens a field that runs across line ends\n"
+                       "in.csv: nothing was imported; --skip-bad would import the good rows and "
+                       "write the rows refused (1) to in-rejects.csv\n",
+                       ""},
+        // A review over several lines, as the file means it: taken, and said.
+        StrayQuoteCase{"AQuotedFieldOverSeveralLinesIsTakenAndSaid",
+                       kOurs + "\"Long\nTitle\",A,P,G,1,2,3\nB,A,P,G,1,2,3\n",
+                       {{"Long\nTitle", "A", "P", "G", 1, 2, 3}, {"B", "A", "P", "G", 1, 2, 3}},
+                       "in.csv:2-3: note: one row from 2 lines, where a quoted field holds line "
+                       "ends\n",
+                       "in.csv:2-3: note: one row from 2 lines, where a quoted field holds line "
+                       "ends\n"
+                       "in.csv:2-3: add \"Long^JTitle\"\n"
+                       "in.csv:4: add \"B\"\n"}),
+    [](const auto& info) { return info.param.name; });
+
 TEST_F(ImportTest, TheSameImportTwiceChangesNothing) {
   put("in.csv", kGoodreadsHeader +
                     "1,Dune,Frank Herbert,,,,,,,Ace,,604,2005,,,,sci-fi,,,,,,,,,,,,,,\n"
@@ -299,7 +389,10 @@ TEST_F(ImportTest, ExportThenImportGivesTheSameBytesForEveryByte) {
   writeFile(other + "/books.csv", *get("books.csv"));
   ToolOutcome imported = runCommand(other, {"import", "books.csv"});
   EXPECT_EQ(imported.status, 0) << imported.errors;
-  EXPECT_EQ(imported.errors, "");
+  // Texts with line ends are quoted over several lines, and said to be.
+  EXPECT_EQ(imported.errors,
+            "books.csv:2-6: note: one row from 5 lines, where a quoted field holds line ends\n"
+            "books.csv:7-8: note: one row from 2 lines, where a quoted field holds line ends\n");
   EXPECT_EQ(readFile(other + "/CATALOGUE"), image);
   removeTree(other);
 }

@@ -148,19 +148,24 @@ class Import {
     Book book;
     csv::RowReading reading = columns_->read(row, book, options_.cut);
     for (const csv::CsvProblem& warning : reading.warnings) {
-      tell(warnings_, warning.line, "warning: " + warning.what);
+      tell(warnings_, row, "warning: " + warning.what);
     }
     if (!reading.problems.empty()) {
       tooLong_ = tooLong_ || reading.tooLong;
       return refuse(row, reading.problems);
     }
-    for (const csv::CsvProblem& cut : reading.cuts) tell(cuts_, cut.line, cut.what);
+    for (const csv::CsvProblem& cut : reading.cuts) tell(cuts_, row, cut.what);
+    // Taken, but say so: a quote left open would make one row of several.
+    if (row.spansLines()) {
+      tell(notes_, row, "note: one row from " + std::to_string(row.lastLine - row.line + 1) +
+                            " lines, where a quoted field holds line ends");
+    }
     std::string key;
     if (!options_.keepDuplicates) {
       key = duplicateKey(book);
       if (keys_.count(key) != 0) {
         ++skipped_;
-        plan(row.line, "skip \"" + inCaretNotation(book.title) + "\": already in the catalogue");
+        plan(row, "skip \"" + inCaretNotation(book.title) + "\": already in the catalogue");
         return true;
       }
     }
@@ -170,7 +175,7 @@ class Import {
                                ", past the catalogue's limit of " + std::to_string(kMaxBooks) +
                                " books";
       if (options_.skipBad) return refuse(row, {{row.line, past}});
-      problems_.add(line(row.line, past + "; reading stopped here"));
+      problems_.add(line(row, past + "; reading stopped here"));
       return false;
     }
     Book* stored = makeBook(catalogue_, slot);
@@ -178,7 +183,7 @@ class Import {
     *stored = book;
     ++taken_;
     if (!key.empty()) keys_.insert(std::move(key));
-    plan(row.line, "add \"" + inCaretNotation(book.title) + "\"");
+    plan(row, "add \"" + inCaretNotation(book.title) + "\"");
     return true;
   }
 
@@ -223,7 +228,7 @@ class Import {
       return 0;
     }
     writeAll(STDERR_FILENO, cuts_.text(csvPath_) + warnings_.text(csvPath_) +
-                                refusedRows_.text(csvPath_));
+                                notes_.text(csvPath_) + refusedRows_.text(csvPath_));
     const std::string holds = "; the catalogue holds ";
     if (taken_ == 0) {  // nothing to change, so nothing is written
       writeAll(STDOUT_FILENO, summary + holds + std::to_string(catalogue_.count) + ".\n");
@@ -239,15 +244,21 @@ class Import {
   std::string line(int number, std::string_view what) const {
     return csvPath_ + ":" + std::to_string(number) + ": " + std::string(what);
   }
-
-  // A dry run tells every row's fate as it goes.
-  void plan(int number, std::string_view what) {
-    if (options_.dryRun) writeAll(STDOUT_FILENO, line(number, what) + "\n");
+  // A row read from several lines is told by their range: books.csv:2-4.
+  std::string line(const csv::CsvRow& row, std::string_view what) const {
+    if (!row.spansLines()) return line(row.line, what);
+    return csvPath_ + ":" + std::to_string(row.line) + "-" + std::to_string(row.lastLine) + ": " +
+           std::string(what);
   }
 
-  void tell(Lines& lines, int number, const std::string& what) {
-    lines.add(line(number, what));
-    plan(number, what);
+  // A dry run tells every row's fate as it goes.
+  void plan(const csv::CsvRow& row, std::string_view what) {
+    if (options_.dryRun) writeAll(STDOUT_FILENO, line(row, what) + "\n");
+  }
+
+  void tell(Lines& lines, const csv::CsvRow& row, const std::string& what) {
+    lines.add(line(row, what));
+    plan(row, what);
   }
 
   bool takeHeader(csv::CsvRow& row) {
@@ -265,12 +276,12 @@ class Import {
     ++refused_;
     std::string problem;
     for (const csv::CsvProblem& p : problems) problem += (problem.empty() ? "" : "; ") + p.what;
-    plan(row.line, "refuse: " + problem);
+    plan(row, "refuse: " + problem);
     if (!options_.skipBad) {
-      for (const csv::CsvProblem& p : problems) problems_.add(line(p.line, p.what));
+      for (const csv::CsvProblem& p : problems) problems_.add(line(row, p.what));
       return true;
     }
-    refusedRows_.add(line(row.line, "refused: " + problem));
+    refusedRows_.add(line(row, "refused: " + problem));
     if (options_.dryRun) return true;
     if (!rejects_.add(header_, row, problem)) {
       problems_.add(csvPath_ + ": " + rejects_.error());
@@ -300,7 +311,8 @@ class Import {
   std::vector<std::string> header_;
   std::unordered_set<std::string> keys_;
   RejectsFile rejects_;
-  Lines problems_{"problems"}, warnings_{"warnings"}, cuts_{"cuts"}, refusedRows_{"refused rows"};
+  Lines problems_{"problems"}, warnings_{"warnings"}, cuts_{"cuts"}, notes_{"notes"},
+      refusedRows_{"refused rows"};
   int taken_ = 0, skipped_ = 0, refused_ = 0;
   bool tooLong_ = false, malformed_ = false;
   std::string unknownHeader_;

@@ -302,9 +302,13 @@ RowReading BookColumns::read(const CsvRow& row, Book& book, bool cut) const {
   RowReading reading;
   const int line = row.line;
   if (row.fields.size() != names_.size()) {
-    reading.problems.push_back({line, std::to_string(row.fields.size()) +
-                                          " fields where the header has " +
-                                          std::to_string(names_.size())});
+    std::string what = std::to_string(row.fields.size()) + " fields where the header has " +
+                       std::to_string(names_.size());
+    if (row.spansLines()) {
+      what += ", in one row read from lines " + std::to_string(row.line) + " to " +
+              std::to_string(row.lastLine) + ": a quote opens a field that runs across line ends";
+    }
+    reading.problems.push_back({line, std::move(what)});
     return reading;
   }
   // The cell a field comes from, and the column's name as the header gives it.

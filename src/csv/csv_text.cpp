@@ -2,6 +2,7 @@
 
 #include <csv.h>
 
+#include <cstring>
 #include <new>
 
 namespace quillmere::csv {
@@ -16,6 +17,9 @@ int blank(unsigned char c) { return c == ' '; }
 // libcsv's state inside a field begun; with `quoted`, a quoted field whose
 // closing quote has not come.
 constexpr int kFieldBegun = 2;
+// libcsv's state after a quote inside a quoted field: the closing quote,
+// or the first of two that stand for one.
+constexpr int kAfterQuoteInQuotes = 3;
 
 std::string whatStopped(struct csv_parser& parser) {
   return std::string("cannot read the CSV: ") + csv_strerror(csv_error(&parser));
@@ -24,7 +28,7 @@ std::string whatStopped(struct csv_parser& parser) {
 }  // namespace
 
 CsvReader::CsvReader(RowHandler onRow, char delimiter)
-    : handler_(std::move(onRow)), parser_(new csv_parser) {
+    : handler_(std::move(onRow)), parser_(new csv_parser), delimiter_(delimiter) {
   if (csv_init(parser_, 0) != 0) {
     delete parser_;
     throw std::bad_alloc();
@@ -48,6 +52,7 @@ bool CsvReader::feed(std::string_view bytes) {
       row_.line = line_;
       atRowStart_ = false;
     }
+    if (endsQuotedPart(byte)) endQuotedPart();
     if (csv_parse(parser_, &byte, 1, onField, onRow, this) != 1) {
       stopAt(line_, whatStopped(*parser_));
     } else if (rowBytes_ + parser_->entry_pos > kMaxRowBytes) {
@@ -63,6 +68,30 @@ bool CsvReader::feed(std::string_view bytes) {
     afterCr_ = byte == '\r';
   }
   return !stopped_;
+}
+
+// After a closing quote, anything but a delimiter, a line end, a blank or
+// a second quote right after it: text that follows a quoted part.
+bool CsvReader::endsQuotedPart(unsigned char byte) const {
+  if (parser_->pstate != kAfterQuoteInQuotes) return false;
+  const bool padding = delimiter_ == '\t' ? blank(byte) : blankOrTab(byte);
+  const bool doubled = byte == '"' && parser_->spaces == 0;
+  return !doubled && byte != static_cast<unsigned char>(delimiter_) && byte != '\r' &&
+         byte != '\n' && !padding;
+}
+
+// libcsv, left alone, would take the closing quote as data and read on in
+// quotes, across delimiters and lines, to some later quote. Instead the
+// quoted part ends: the quote goes (the blanks after it stay), and the
+// field goes on unquoted, where a delimiter ends it and a quote is data.
+void CsvReader::endQuotedPart() {
+  unsigned char* entry = parser_->entry_buf;
+  const std::size_t quote = parser_->entry_pos - parser_->spaces - 1;
+  std::memmove(entry + quote, entry + quote + 1, parser_->spaces);
+  parser_->entry_pos -= 1;
+  parser_->spaces = 0;
+  parser_->quoted = 0;
+  parser_->pstate = kFieldBegun;
 }
 
 void CsvReader::finish() {
@@ -89,6 +118,7 @@ void CsvReader::onField(void* data, std::size_t size, void* self) {
 
 void CsvReader::onRow(int, void* self) {
   auto* reader = static_cast<CsvReader*>(self);
+  reader->row_.lastLine = reader->line_;
   if (!reader->stopped_ && !reader->handler_(reader->row_)) reader->stopped_ = true;
   reader->row_.fields.clear();
   reader->rowBytes_ = 0;

@@ -12,10 +12,14 @@ struct csv_parser;
 
 namespace quillmere::csv {
 
-// One record of a CSV text, with the line it starts on (from 1).
+// One record of a CSV text, with the lines it starts and ends on (from
+// 1): a quoted field may hold line ends.
 struct CsvRow {
   int line;
   std::vector<std::string> fields;
+  int lastLine = 0;  // 0: the same as `line`
+
+  bool spansLines() const { return lastLine > line; }
 };
 
 struct CsvProblem {
@@ -33,10 +37,13 @@ constexpr std::size_t kMaxRowFields = 4096;
 // module read them: a quoted field is taken byte for byte, line ends
 // included; blanks around a field are not part of it (so "Dune" , is
 // Dune), but blanks inside are; a quote inside an unquoted field is data
-// (="0441013597" is that text). A line end may be CR LF, LF or CR; empty
-// lines are skipped. Reading stops at a quoted field left open at the end,
-// at a row past kMaxRowBytes or kMaxRowFields, and when the row handler
-// asks for it.
+// (="0441013597" is that text); text after a quoted part's closing quote
+// belongs to the field, unquoted, up to the next delimiter ("Dune" Messiah
+// is Dune Messiah), so that a stray quote never carries a field across
+// delimiters and lines. A line end may be CR LF, LF or CR; empty lines are
+// skipped. Reading stops at a quoted field left open at the end, at a row
+// past kMaxRowBytes or kMaxRowFields, and when the row handler asks for
+// it.
 class CsvReader {
  public:
   // Takes each row; returns false when no more rows are wanted.
@@ -60,9 +67,12 @@ class CsvReader {
   static void onField(void* data, std::size_t size, void* self);
   static void onRow(int, void* self);
   void stopAt(int line, std::string what);
+  bool endsQuotedPart(unsigned char byte) const;
+  void endQuotedPart();
 
   RowHandler handler_;
   struct csv_parser* parser_;
+  char delimiter_;
   CsvRow row_{1, {}};
   std::size_t rowBytes_ = 0;
   int line_ = 1;
