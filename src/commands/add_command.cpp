@@ -27,7 +27,7 @@ int addBook(const BookChanges& changes) {
   *slot = book;
   ++catalogue.count;
   if (!saveCatalogueForCommand("nothing was added")) return 1;
-  writeAll(STDOUT_FILENO, std::to_string(catalogue.count) + "\n");
+  writeOut(std::to_string(catalogue.count) + "\n");
   return 0;
 }
 

@@ -5,15 +5,16 @@
 #include <utf8proc.h>
 
 #include <algorithm>
-#include <csignal>
-#include <cstdio>
+#include <clocale>
 #include <cstdlib>
+#include <langinfo.h>
 #include <nlohmann/json.hpp>
 
 #include "catalogue/caret_notation.h"
 #include "catalogue/catalogue.h"
 #include "commands/book_fields.h"
 #include "commands/command_io.h"
+#include "commands/pager.h"
 #include "csv/csv_books.h"
 
 namespace quillmere::commands {
@@ -72,23 +73,51 @@ Cell shown(std::string_view stored) {
   return cell;
 }
 
-// `cell` cut at a character boundary, with "…", to at most `width`.
+// What marks a cut text: "…" where the user's locale is UTF-8, "..."
+// elsewhere. A locale that is named but not installed is judged by its
+// name.
+std::string_view cutMark() {
+  static const bool utf8 = [] {
+    const char* name = nullptr;
+    for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+      name = std::getenv(variable);
+      if (name != nullptr && *name != '\0') break;
+    }
+    if (name == nullptr || *name == '\0') return false;  // C, which is ASCII
+    if (const locale_t locale = ::newlocale(LC_CTYPE_MASK, name, locale_t{})) {
+      const bool isUtf8 = std::string_view(::nl_langinfo_l(CODESET, locale)) == "UTF-8";
+      ::freelocale(locale);
+      return isUtf8;
+    }
+    std::string lower;
+    for (const char* c = name; *c != '\0'; ++c) {
+      lower += static_cast<char>(*c >= 'A' && *c <= 'Z' ? *c - 'A' + 'a' : *c);
+    }
+    return lower.find("utf-8") != std::string::npos || lower.find("utf8") != std::string::npos;
+  }();
+  return utf8 ? "\u2026" : "...";
+}
+
+// `cell` cut at a character boundary, with the cut mark, to at most
+// `width`.
 Cell cutTo(const Cell& cell, std::size_t width) {
   if (cell.width <= width) return cell;
+  const std::string_view mark = cutMark();
+  const std::size_t markWidth = mark == "..." ? 3 : 1;
   Cell cut;
   bool full = false;
   eachCharacter(
       cell.text,
       [&](std::string_view character, utf8proc_int32_t codepoint) {
         const auto w = static_cast<std::size_t>(std::max(0, utf8proc_charwidth(codepoint)));
-        full = full || cut.width + w + 1 > width;  // room is left for the …
+        full = full || cut.width + w + markWidth > width;  // room is left for the mark
         if (full) return;
         cut.text += character;
         cut.width += w;
       },
       [](utf8proc_uint8_t) {});
-  cut.text += "\u2026";
-  cut.width += 1;
+  cut.text += mark;
+  cut.width += markWidth;
   return cut;
 }
 
@@ -248,24 +277,30 @@ std::string csvOf(const std::vector<std::int32_t>& indices) {
   return out;
 }
 
-// Through the pager when a table is taller than the terminal.
-void page(const std::string& table, const TerminalSize& terminal, bool noPager) {
+// Through the pager when a table is taller than the terminal. A pager
+// that cannot be started leaves the table to be written here; one that
+// fails is said to have failed, and the answer is false.
+bool page(const std::string& table, const TerminalSize& terminal, bool noPager) {
   const auto lines = static_cast<std::size_t>(std::count(table.begin(), table.end(), '\n'));
   if (noPager || terminal.rows == 0 || lines < terminal.rows) {
-    writeAll(STDOUT_FILENO, table);
-    return;
+    writeOut(table);
+    return true;
   }
   const char* pager = std::getenv("PAGER");
-  std::signal(SIGPIPE, SIG_IGN);  // quitting the pager early is no error
-  FILE* pipe = ::popen(pager != nullptr && *pager != '\0' ? pager : "less -FRX", "w");
-  if (pipe == nullptr) {
-    writeAll(STDOUT_FILENO, table);
-    return;
+  const std::string command = pager != nullptr && *pager != '\0' ? pager : "less -FRX";
+  const PagerRun run = showThroughPager(command, table);
+  switch (run.outcome) {
+    case PagerOutcome::kShown:
+      return true;
+    case PagerOutcome::kNotStarted:
+      writeOut(table);
+      return true;
+    case PagerOutcome::kFailed:
+      complain("the pager (" + command + ") " + run.why + "; --no-pager writes the table directly");
+      return false;
   }
-  std::fwrite(table.data(), 1, table.size(), pipe);
-  ::pclose(pipe);
+  return false;
 }
-
 }  // namespace
 
 void declareListing(CLI::App& command, Listing& listing) {
@@ -274,19 +309,20 @@ void declareListing(CLI::App& command, Listing& listing) {
   command.add_flag("--no-pager", listing.noPager, "never show a long table through $PAGER");
 }
 
-void writeBooks(const std::vector<std::int32_t>& indices, const Listing& listing) {
+bool writeBooks(const std::vector<std::int32_t>& indices, const Listing& listing) {
   const bool terminal = ::isatty(STDOUT_FILENO) == 1;
   const std::string format = listing.format.empty() ? (terminal ? "table" : "tsv") : listing.format;
   if (format == "csv") {
-    writeAll(STDOUT_FILENO, csvOf(indices));
+    writeOut(csvOf(indices));
   } else if (format == "tsv") {
-    writeAll(STDOUT_FILENO, tsvOf(indices));
+    writeOut(tsvOf(indices));
   } else if (format == "json") {
-    writeAll(STDOUT_FILENO, jsonOf(indices));
+    writeOut(jsonOf(indices));
   } else {
     const TerminalSize size = terminalSize();
-    page(tableOf(indices, size), size, listing.noPager);
+    return page(tableOf(indices, size), size, listing.noPager);
   }
+  return true;
 }
 
 }  // namespace quillmere::commands

@@ -20,7 +20,8 @@ void declareListing(CLI::App& command, Listing& listing);
 
 // Writes the books in `indices` (slots, in that order) to standard output:
 // - table: aligned by display width (East Asian wide characters count
-//   two), texts cut with "…" at a character boundary to fit a terminal,
+//   two), texts cut with "…" ("..." where the locale is not UTF-8) at a
+//   character boundary to fit a terminal,
 //   control characters in caret notation; at a terminal, a table taller
 //   than the screen goes through $PAGER (less -FRX when unset);
 // - csv: as export writes it;
@@ -29,7 +30,9 @@ void declareListing(CLI::App& command, Listing& listing);
 // - json: an array of objects with number and every field; a text that is
 //   not valid UTF-8 has its stray bytes as \xNN (and backslashes doubled),
 //   and its field is named in the object's "escaped".
-void writeBooks(const std::vector<std::int32_t>& indices, const Listing& listing);
+// Goes through writeOut. False when the pager failed, after saying so; a
+// pager that cannot be started leaves the table written directly.
+bool writeBooks(const std::vector<std::int32_t>& indices, const Listing& listing);
 
 }  // namespace quillmere::commands
 

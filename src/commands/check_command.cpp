@@ -29,7 +29,7 @@ int checkCatalogueFile(const char* path) {
     out = std::string(path) + ": " + std::to_string(catalogue->count) +
           (catalogue->count == 1 ? " book" : " books") + "; it loads cleanly\n";
   }
-  writeAll(STDOUT_FILENO, out);
+  writeOut(out);
   return problems.empty() ? 0 : 1;
 }
 

@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
+#include <iostream>
 
 #include "catalogue/catalogue.h"
 #include "commands/load_problems.h"
@@ -24,6 +26,62 @@ void complain(std::string_view message) {
   line += message;
   line += '\n';
   writeAll(STDERR_FILENO, line);
+}
+
+namespace {
+
+int firstOutputError = 0;
+bool changeSaved = false;  // by this command
+
+// Ends the process as a closed pipe ends a tool that does not catch it,
+// even when SIGPIPE was ignored or blocked where the program started.
+[[noreturn]] void endByBrokenPipe() {
+  std::signal(SIGPIPE, SIG_DFL);
+  sigset_t pipe;
+  ::sigemptyset(&pipe);
+  ::sigaddset(&pipe, SIGPIPE);
+  ::sigprocmask(SIG_UNBLOCK, &pipe, nullptr);
+  ::raise(SIGPIPE);
+  ::_exit(128 + SIGPIPE);  // not reached: the signal ends the process
+}
+
+}  // namespace
+
+bool writeOut(std::string_view text) {
+  if (firstOutputError != 0) return false;
+  if (writeAll(STDOUT_FILENO, text)) return true;
+  if (errno == EPIPE) endByBrokenPipe();
+  firstOutputError = errno;
+  return false;
+}
+
+int outputFailure() { return firstOutputError; }
+
+bool outputWasWritten() {
+  if (firstOutputError == 0) return true;
+  complain(std::string("cannot write the output: ") + std::strerror(firstOutputError) +
+           (changeSaved ? "; the change to CATALOGUE was saved all the same" : ""));
+  return false;
+}
+
+bool changeWasSaved() { return changeSaved; }
+
+void startCommand() {
+  firstOutputError = 0;
+  changeSaved = false;
+}
+
+bool finishOutput() {
+  // CLI11 writes --help and --version through std::cout.
+  errno = 0;
+  if (!std::cout.flush() && firstOutputError == 0) firstOutputError = errno != 0 ? errno : EIO;
+  // EBADF: there was no standard output, and then nothing was written to
+  // it either, or that write failed and was told. EINTR: closed all the
+  // same on Linux.
+  if (::close(STDOUT_FILENO) != 0 && errno != EBADF && errno != EINTR && firstOutputError == 0) {
+    firstOutputError = errno;
+  }
+  return firstOutputError == 0;
 }
 
 std::optional<std::string> whyUnreadable(const LoadReport& report) {
@@ -67,6 +125,7 @@ bool saveCatalogueForCommand(std::string_view whatIsLost) {
   switch (writeCatalogueFile(kCatalogueFile, theCatalogue(), Durability::kSynced,
                              /*keepPrevious=*/true)) {
     case SaveOutcome::kSaved:
+      changeSaved = true;
       return true;
     case SaveOutcome::kCannotOpen:
       complain("cannot open CATALOGUE for writing; " + std::string(whatIsLost));

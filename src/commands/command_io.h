@@ -15,6 +15,32 @@ bool writeAll(int fd, std::string_view text);
 // "quillmere: " and the message, on standard error.
 void complain(std::string_view message);
 
+// Writes to standard output, where everything a command reports goes.
+// The first failure is kept and nothing more is written; the command line
+// then says so and the exit status is 1 (outputFailure). A reader that has
+// gone away (a closed pipe, as `| head -1` leaves) ends the program
+// quietly by SIGPIPE, as it ends other tools, whatever SIGPIPE's
+// disposition was.
+bool writeOut(std::string_view text);
+
+// The error of the first write to standard output that failed, or 0.
+int outputFailure();
+
+// When the output failed, says so on standard error, and whether the
+// command had saved its change all the same; false then.
+bool outputWasWritten();
+
+// True once this command has saved its change to CATALOGUE.
+bool changeWasSaved();
+
+// Forgets what an earlier command in this process did: a failure of its
+// output, and its save.
+void startCommand();
+
+// Closes standard output once the command is done, where a file system
+// may report what it could not write; false when it did, with
+// outputFailure() set.
+bool finishOutput();
 
 // Why the file that `report` is about could not be read at all (it is
 // not there, cannot be opened, is not a regular file, or memory ran out),

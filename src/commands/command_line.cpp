@@ -71,14 +71,16 @@ int runCommandLine(int argc, char** argv) {
                                          "'quillmere COMMAND --help' for one.");
     return 2;
   }
+  startCommand();
   for (const auto& [command, run] : runs) {
     if (!command->parsed()) continue;
     try {
-      return run();
+      const int status = run();
+      return outputWasWritten() ? status : 1;
     } catch (const std::bad_alloc&) {
-      // Every command saves, if at all, only once all is well: nothing has
-      // changed yet.
-      complain("out of memory; nothing was changed");
+      // Every command saves, if at all, only once all is well.
+      complain(changeWasSaved() ? "out of memory; the change to CATALOGUE was saved all the same"
+                                : "out of memory; nothing was changed");
       return 1;
     }
   }

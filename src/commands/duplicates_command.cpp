@@ -42,7 +42,7 @@ int listDuplicates() {
     }
     out += "\n";
   }
-  writeAll(STDOUT_FILENO, out);
+  writeOut(out);
   return out.empty() ? 0 : 1;
 }
 

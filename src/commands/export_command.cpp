@@ -42,9 +42,8 @@ int exportCatalogue(const char* csvPath) {
   }
 
   if (csvPath == nullptr) {
-    if (writeAll(STDOUT_FILENO, out)) return 0;
-    complain(std::string("cannot write to standard output: ") + std::strerror(errno));
-    return 1;
+    writeOut(out);
+    return 0;
   }
   int fd = ::open(csvPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) {

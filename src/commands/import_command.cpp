@@ -223,7 +223,7 @@ class Import {
                  (options_.dryRun ? "would go to " : "went to ") + rejects_.path();
     }
     if (options_.dryRun) {
-      writeAll(STDOUT_FILENO, summary + "; the catalogue would hold " +
+      writeOut(summary + "; the catalogue would hold " +
                                   std::to_string(catalogue_.count + taken_) + ".\n");
       return 0;
     }
@@ -231,12 +231,12 @@ class Import {
                                 notes_.text(csvPath_) + refusedRows_.text(csvPath_));
     const std::string holds = "; the catalogue holds ";
     if (taken_ == 0) {  // nothing to change, so nothing is written
-      writeAll(STDOUT_FILENO, summary + holds + std::to_string(catalogue_.count) + ".\n");
+      writeOut(summary + holds + std::to_string(catalogue_.count) + ".\n");
       return 0;
     }
     catalogue_.count += taken_;
     if (!saveCatalogueForCommand("nothing was imported")) return 1;
-    writeAll(STDOUT_FILENO, summary + holds + std::to_string(catalogue_.count) + ".\n");
+    writeOut(summary + holds + std::to_string(catalogue_.count) + ".\n");
     return 0;
   }
 
@@ -253,7 +253,7 @@ class Import {
 
   // A dry run tells every row's fate as it goes.
   void plan(const csv::CsvRow& row, std::string_view what) {
-    if (options_.dryRun) writeAll(STDOUT_FILENO, line(row, what) + "\n");
+    if (options_.dryRun) writeOut(line(row, what) + "\n");
   }
 
   void tell(Lines& lines, const csv::CsvRow& row, const std::string& what) {

@@ -72,8 +72,7 @@ int listBooks(const ListOptions& options) {
   std::iota(indices.begin(), indices.end(), 0);
   std::stable_sort(indices.begin(), indices.end(), order);
   if (options.reverse) std::reverse(indices.begin(), indices.end());
-  writeBooks(indices, options.listing);
-  return 0;
+  return writeBooks(indices, options.listing) ? 0 : 1;
 }
 
 }  // namespace

@@ -78,8 +78,9 @@ int removeBooks(const RemoveOptions& options) {
   std::vector<std::int32_t> indices;
   for (std::int32_t number : removed) indices.push_back(number - 1);
   writeBooks(indices, Listing{"", true});
+  if (outputFailure() != 0) return 1;  // books that could not be shown are not removed
   if (terminal && !options.yes && !confirmed(removed.size())) {
-    writeAll(STDOUT_FILENO, "Nothing was removed.\n");
+    writeOut("Nothing was removed.\n");
     return 0;
   }
 
@@ -94,7 +95,7 @@ int removeBooks(const RemoveOptions& options) {
   for (std::int32_t index = kept; index < count; ++index) catalogue.books[index].reset();
   catalogue.count = kept;
   if (!saveCatalogueForCommand("nothing was removed")) return 1;
-  writeAll(STDOUT_FILENO, "Removed " + std::to_string(removed.size()) +
+  writeOut("Removed " + std::to_string(removed.size()) +
                               (removed.size() == 1 ? " book. " : " books. ") +
                               renumbering(removed, count) + "\n");
   return 0;

@@ -32,8 +32,7 @@ int searchBooks(const SearchOptions& options) {
   const std::vector<std::int32_t> found =
       findBooks(theCatalogue(), fields, options.text, options.exact);
   if (found.empty()) return 1;
-  writeBooks(found, options.listing);
-  return 0;
+  return writeBooks(found, options.listing) ? 0 : 1;
 }
 
 }  // namespace

@@ -29,8 +29,7 @@ int showBooks(const ShowOptions& options) {
     }
     indices.push_back(*number - 1);
   }
-  writeBooks(indices, options.listing);
-  return 0;
+  return writeBooks(indices, options.listing) ? 0 : 1;
 }
 
 }  // namespace

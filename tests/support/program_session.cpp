@@ -382,7 +382,18 @@ Outcome runAtTerminal(const TerminalSession& session) {
   check(pid >= 0, "fork");
   if (pid == 0) {
     ::setenv("TERM", session.term.c_str(), 1);
-    ::setenv("PAGER", "cat", 1);  // no pager waiting for keys the session does not type
+    ::setenv("PAGER", "cat", 1);
+    ::setenv("LANG", "C.UTF-8", 1);
+    ::unsetenv("LC_ALL");
+    ::unsetenv("LC_CTYPE");
+    for (const std::string& entry : session.environment) {
+      const std::size_t equals = entry.find('=');
+      if (equals == std::string::npos) {
+        ::unsetenv(entry.c_str());
+      } else {
+        ::setenv(entry.substr(0, equals).c_str(), entry.substr(equals + 1).c_str(), 1);
+      }
+    }
     Session plain;
     plain.args = session.args;
     startChild(plain, {}, dir, terminal, terminal.slave, terminal.slave, err[1], JobPipes{});

@@ -81,6 +81,10 @@ struct TerminalSession {
   std::vector<std::string> args = {};    // a command and its arguments; none: the menu
   unsigned short columns = 100;
   std::string term = "xterm";            // TERM
+  // NAME=value to set, or NAME to unset, after the session's own: TERM,
+  // PAGER=cat (no pager waiting for keys that no step types) and
+  // LANG=C.UTF-8 with LC_ALL and LC_CTYPE unset.
+  std::vector<std::string> environment = {};
 };
 
 struct Outcome {

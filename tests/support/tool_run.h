@@ -18,11 +18,26 @@ struct ToolOutcome {
   double seconds = 0;  // from start to end
 };
 
+// How the command runs, besides its directory and arguments.
+struct ToolSetting {
+  std::optional<uid_t> user;        // as this user, and its group of the same number
+  std::optional<rlim_t> addressSpace;  // RLIMIT_AS
+  // Standard output to this file (such as /dev/full) instead of being kept.
+  std::string outputFile = "";
+  // Standard output a pipe whose reader has gone, with SIGPIPE at its
+  // default or ignored, as a parent may leave it.
+  bool closedPipe = false;
+  bool pipeSignalIgnored = false;
+  std::vector<std::string> environment = {};  // NAME=value to set
+};
+
 // Runs build/quillmere with `args` (a command) in `directory`, with an empty
 // standard input and no controlling terminal, as `user` (and its group
 // of the same number) when given.
 ToolOutcome runCommand(const std::string& directory, const std::vector<std::string>& args,
                        std::optional<uid_t> user = std::nullopt);
+ToolOutcome runCommandWith(const std::string& directory, const std::vector<std::string>& args,
+                           const ToolSetting& setting);
 
 // The same under an address-space limit (RLIMIT_AS) of `limitBytes`.
 ToolOutcome runCommandLimited(const std::string& directory, const std::vector<std::string>& args,

@@ -1,0 +1,213 @@
+// What the commands write to standard output, when it cannot be written:
+// a full device, a full file system, a reader that has gone, a pager that
+// is not there or fails, and a locale without UTF-8. Output that was not
+// written is never success, and a change is never made behind a failure
+// the user is told of.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <string>
+#include <vector>
+
+#include "support/catalogue_image.h"
+#include "support/program_session.h"
+#include "support/row_names.h"
+#include "support/scratch_files.h"
+#include "support/small_file_system.h"
+#include "support/tool_run.h"
+
+namespace quillmere::testing {
+namespace {
+
+using ::quillmere::testing::PrintTo;  // rows show by name
+
+const StoredBook kDune{"Dune", "Frank Herbert", "Chilton", "SF", 1965, 1, 412};
+const StoredBook kEmma{"Emma", "Jane Austen", "John Murray", "Novel", 1815, 1, 474};
+const std::string kTwoBooks = fileImage({kDune, kEmma});
+const std::string kCsv = "Title,Author,Publisher,Genre,Copyright,Edition,Pages\nT,A,P,G,1,2,3\n";
+
+std::vector<StoredBook> manyBooks(int n) {
+  std::vector<StoredBook> books;
+  for (int i = 1; i <= n; ++i) {
+    books.push_back({"Book number " + std::to_string(i), "An Author", "P", "G", 2000, 1, 100});
+  }
+  return books;
+}
+
+class OutputTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = makeDirectory();
+    writeFile(dir_ + "/in.csv", kCsv);
+  }
+  void TearDown() override { removeTree(dir_); }
+  std::string dir_;
+};
+
+// --- /dev/full: every command that reports on standard output
+
+struct FullDeviceCase {
+  std::string name;
+  std::vector<std::string> args;
+  std::string catalogue = kTwoBooks;
+  bool saved = false;           // the command's change was saved all the same
+  std::string catalogueAfter = "";  // when saved
+};
+
+class FullDeviceTest : public OutputTest, public ::testing::WithParamInterface<FullDeviceCase> {};
+
+TEST_P(FullDeviceTest, SaysSoAndExitsOne) {
+  const FullDeviceCase& c = GetParam();
+  writeFile(dir_ + "/CATALOGUE", c.catalogue);
+  ToolOutcome got = runCommandWith(dir_, c.args, {.outputFile = "/dev/full"});
+  EXPECT_EQ(got.status, 1);
+  EXPECT_EQ(got.errors, std::string("quillmere: cannot write the output: No space left on device") +
+                            (c.saved ? "; the change to CATALOGUE was saved all the same" : "") +
+                            "\n");
+  EXPECT_EQ(readFile(dir_ + "/CATALOGUE"), c.saved ? c.catalogueAfter : c.catalogue);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, FullDeviceTest,
+    ::testing::Values(
+        FullDeviceCase{"ListAsTsv", {"list"}},
+        FullDeviceCase{"ListAsCsv", {"list", "--format", "csv"}},
+        FullDeviceCase{"ListAsJson", {"list", "--format", "json"}},
+        FullDeviceCase{"ListAsATable", {"list", "--format", "table"}},
+        FullDeviceCase{"Search", {"search", "dune"}},
+        FullDeviceCase{"Show", {"show", "2"}},
+        FullDeviceCase{"Duplicates", {"duplicates"}, fileImage({kDune, kDune})},
+        FullDeviceCase{"Check", {"check"}},
+        FullDeviceCase{"Export", {"export"}},
+        FullDeviceCase{"ImportDryRun", {"import", "--dry-run", "in.csv"}},
+        // The books to remove could not be shown: none is removed.
+        FullDeviceCase{"RemoveShowsNothingAndRemovesNothing", {"remove", "--yes", "1"}},
+        // Saved, then the report failed: the user is told the change stands.
+        FullDeviceCase{"AddsAndSaysItsNumberWasNotWritten", {"add", "--title", "T"}, kTwoBooks, true,
+                       fileImage({kDune, kEmma, {"T", "", "", "", 0, 0, 0}})},
+        FullDeviceCase{"ImportsAndSaysItsReportWasNotWritten", {"import", "in.csv"}, kTwoBooks, true,
+                       fileImage({kDune, kEmma, {"T", "A", "P", "G", 1, 2, 3}})}),
+    [](const auto& info) { return info.param.name; });
+
+// --- A file system that fills up under the listing.
+
+TEST_F(OutputTest, AListingIntoAFullFileSystemIsNoSuccess) {
+  writeFile(dir_ + "/CATALOGUE", fileImage(manyBooks(400)));
+  const std::string full = makeDirectory();
+  mountSmallFileSystem(full, "size=16k,mode=0777");
+  ToolOutcome got = runCommandWith(dir_, {"list", "--format", "csv"},
+                                   {.outputFile = full + "/backup.csv"});
+  const std::optional<std::string> partial = readFile(full + "/backup.csv");
+  unmountSmallFileSystem(full);
+  removeTree(full);
+  EXPECT_EQ(got.status, 1);
+  EXPECT_EQ(got.errors, "quillmere: cannot write the output: No space left on device\n");
+  ASSERT_TRUE(partial.has_value());
+  EXPECT_LE(partial->size(), 16u * 1024) << "the listing is longer than the file system";
+}
+
+// --- A reader that has gone: the program ends quietly, as other tools do.
+
+struct ClosedPipeCase {
+  std::string name;
+  std::vector<std::string> args;
+  bool pipeSignalIgnored;
+};
+
+class ClosedPipeTest : public OutputTest, public ::testing::WithParamInterface<ClosedPipeCase> {};
+
+TEST_P(ClosedPipeTest, EndsTheProgramQuietlyBySigpipe) {
+  const ClosedPipeCase& c = GetParam();
+  writeFile(dir_ + "/CATALOGUE", fileImage(manyBooks(300)));
+  ToolOutcome got = runCommandWith(
+      dir_, c.args, {.closedPipe = true, .pipeSignalIgnored = c.pipeSignalIgnored});
+  EXPECT_EQ(got.status, 128 + SIGPIPE);
+  EXPECT_EQ(got.errors, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, ClosedPipeTest,
+    ::testing::Values(ClosedPipeCase{"List", {"list"}, false},
+                      ClosedPipeCase{"ListWithSigpipeIgnored", {"list"}, true},
+                      ClosedPipeCase{"ExportWithSigpipeIgnored", {"export"}, true},
+                      ClosedPipeCase{"SearchWithSigpipeIgnored", {"search", "book"}, true}),
+    [](const auto& info) { return info.param.name; });
+
+// --- The pager, at a terminal of 40 rows, with a table of 60 books.
+
+struct PagerCase {
+  std::string name;
+  std::vector<std::string> environment;
+  int status;
+  std::string errors;
+  bool lastBookShown;  // by the pager, or by the program when the pager did not start
+};
+
+class PagerTest : public ::testing::TestWithParam<PagerCase> {};
+
+TEST_P(PagerTest, ShowsTheTableOrSaysWhyNot) {
+  const PagerCase& c = GetParam();
+  TerminalSession s;
+  s.catalogue = fileImage(manyBooks(60));
+  s.args = {"list"};
+  s.environment = c.environment;
+  Outcome got = runAtTerminal(s);
+  EXPECT_EQ(got.status, c.status);
+  EXPECT_EQ(got.errors, c.errors);
+  const bool shown = got.output.find("Book number 60") != std::string::npos;
+  EXPECT_EQ(shown, c.lastBookShown) << got.output.substr(0, 200);
+  EXPECT_TRUE(got.terminalRestored);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PagerTest,
+    ::testing::Values(
+        // No less on the PATH: the table is written directly.
+        PagerCase{"NoLessOnThePath", {"PAGER", "PATH=/nonexistent"}, 0, "", true},
+        PagerCase{"APagerThatIsNotThere", {"PAGER=no-such-pager -R"}, 0, "", true},
+        PagerCase{"APagerThatFails", {"PAGER=false"}, 1,
+                  "quillmere: the pager (false) failed with exit status 1; --no-pager writes the "
+                  "table directly\n",
+                  false},
+        // Quit after the first line: the rest finds no reader, and that is
+        // no failure.
+        PagerCase{"APagerQuitEarly", {"PAGER=head -n 1"}, 0, "", false},
+        // A shell command: sh runs it, and says when it cannot.
+        PagerCase{"AShellCommandThatIsNotThere", {"PAGER=no-such-pager 'x'"}, 0,
+                  "/bin/sh: 1: no-such-pager: not found\n", true},
+        PagerCase{"AShellCommand", {"PAGER=cat | cat"}, 0, "", true}),
+    [](const auto& info) { return info.param.name; });
+
+// --- The cut mark of a table too wide for its terminal, by locale.
+
+struct LocaleCase {
+  std::string name;
+  std::vector<std::string> environment;
+  std::string cut;
+};
+
+class CutMarkTest : public ::testing::TestWithParam<LocaleCase> {};
+
+TEST_P(CutMarkTest, IsAnEllipsisOnlyWhereTheLocaleIsUtf8) {
+  TerminalSession s;
+  s.catalogue = fileImage({{std::string(120, 'L'), "Someone", "P", "G", 2000, 1, 1}});
+  s.args = {"list"};
+  s.columns = 70;
+  s.environment = GetParam().environment;
+  Outcome got = runAtTerminal(s);
+  ASSERT_EQ(got.status, 0) << got.errors;
+  EXPECT_NE(got.output.find("LL" + GetParam().cut + "  Someone"), std::string::npos) << got.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CutMarkTest,
+    ::testing::Values(LocaleCase{"Utf8", {"LANG=C.UTF-8"}, "\xe2\x80\xa6"},
+                      LocaleCase{"TheCLocale", {"LANG=C"}, "..."},
+                      LocaleCase{"NoLocaleAtAll", {"LANG"}, "..."},
+                      LocaleCase{"LcAllOverLang", {"LANG=C.UTF-8", "LC_ALL=POSIX"}, "..."},
+                      LocaleCase{"Latin1NotInstalled", {"LANG=fr_FR.ISO-8859-1"}, "..."},
+                      LocaleCase{"Utf8NotInstalled", {"LANG=xx_YY.utf8"}, "\xe2\x80\xa6"}),
+    [](const auto& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace quillmere::testing
