@@ -64,7 +64,7 @@ TEST_F(LoadTest, AMissingFileIsNotCreated) {
 // should be, and nothing waits on it either.
 TEST_F(LoadTest, SavingNeverReplacesWhatIsNotARegularFile) {
   ASSERT_EQ(::mkfifo(kCatalogueFile, 0666), 0);
-  EXPECT_EQ(writeCatalogueFile(kCatalogueFile, theCatalogue()), SaveOutcome::kCannotOpen);
+  EXPECT_EQ(writeCatalogueFile(kCatalogueFile, theCatalogue()).outcome, SaveOutcome::kCannotOpen);
   struct stat info;
   ASSERT_EQ(::lstat(kCatalogueFile, &info), 0);
   EXPECT_TRUE(S_ISFIFO(info.st_mode));

@@ -113,7 +113,7 @@ TEST_P(ShortWriteTest, TheConsolesOutputArrivesWhole) {
 TEST_P(ShortWriteTest, TheCataloguesImageArrivesWhole) {
   const auto stored = books(250);  // 151 KiB: more than one buffer
   fill(stored);
-  ASSERT_EQ(writeCatalogueFile("CATALOGUE", theCatalogue()), SaveOutcome::kSaved);
+  ASSERT_EQ(writeCatalogueFile("CATALOGUE", theCatalogue()).outcome, SaveOutcome::kSaved);
   EXPECT_EQ(testing::readFile(dir_ + "/CATALOGUE"), testing::fileImage(stored));
   EXPECT_GT(calls, 1);
 }

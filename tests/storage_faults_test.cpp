@@ -30,6 +30,7 @@ namespace {
 using ::quillmere::testing::PrintTo;  // rows show by name
 
 const std::vector<std::string> kJustTheFile{"CATALOGUE"};
+const std::vector<std::string> kWithBackup{"CATALOGUE", "CATALOGUE~"};
 const std::string kOne = fileImage({kDune});
 
 // Emma is entered and saved over a CATALOGUE that holds Dune.
@@ -42,7 +43,16 @@ const std::string kUpToTheSave = kLoaded + kMenu + enterOutput(1) + kMenu + kPic
 
 Scenario saved(std::string name, std::vector<Fault> faults) {
   return {std::move(name), savingEmma(std::move(faults)), kUpToTheSave + kSaved + kEnd, 0,
-          std::nullopt, kTwo, kJustTheFile};
+          std::nullopt, kTwo, kWithBackup};
+}
+
+// Saved, but without a backup, which standard error tells.
+Scenario savedWithoutBackup(std::string name, std::vector<Fault> faults, std::string why) {
+  Scenario s = saved(std::move(name), std::move(faults));
+  s.files = kJustTheFile;
+  s.errors = "quillmere: no backup of the previous catalogue was kept as CATALOGUE~: it cannot "
+             "be made here (" + why + ")\n";
+  return s;
 }
 
 // The save fails with `message`; the old file is left exactly as it was.
@@ -76,7 +86,9 @@ Fault lookup(int nth, std::string error) {
 // "." is opened for the lock, then by the save to sync the rename.
 Fault directoryOpen(std::string error) { return {"openat", "\".\"", 2, std::move(error)}; }
 Fault directorySync(std::string error) { return {"fsync", "", 2, std::move(error)}; }
-Fault inPlace() { return onNewFile("openat", "EACCES"); }
+// The new file taking the old one's place, and the backup taking CATALOGUE~'s.
+Fault renameOverTheFile(std::string error) { return {"rename", "\"CATALOGUE\")", 1, std::move(error)}; }
+Fault renameOverTheBackup(std::string error) { return {"rename", "\"CATALOGUE~\")", 1, std::move(error)}; }
 
 INSTANTIATE_TEST_SUITE_P(
     SystemCallFaults, ScenarioTest,
@@ -109,30 +121,34 @@ INSTANTIATE_TEST_SUITE_P(
         failed("ClosingTheNewFileFails", {onNewFile("close", "EIO")}, kDataFailed),
         saved("ClosingTheNewFileInterruptedIsNoFailure", {onNewFile("close", "EINTR")}),
         failed("TheDirectoryCannotBeOpened", {directoryOpen("EACCES")}, kDataFailed),
-        failed("RenameFails", {{"rename", "", 1, "EIO"}}, kDataFailed),
-        saved("RenameInterruptedIsRetried", {{"rename", "", 1, "EINTR"}}),
+        // The backup was made just before: it is the old file, as is CATALOGUE.
+        Scenario{"RenameFails", savingEmma({renameOverTheFile("EIO")}),
+                 kUpToTheSave + kDataFailed + "\n\n", 1, std::nullopt, kOne, kWithBackup},
+        saved("RenameInterruptedIsRetried", {renameOverTheFile("EINTR")}),
         // Renamed already: the new catalogue is in place but not surely on disk.
         Scenario{"SyncingTheDirectoryFails", savingEmma({directorySync("EIO")}),
-                 kUpToTheSave + kDataFailed + "\n\n", 1, std::nullopt, kTwo, kJustTheFile},
+                 kUpToTheSave + kDataFailed + "\n\n", 1, std::nullopt, kTwo, kWithBackup},
         saved("ADirectoryThatCannotBeSyncedAtAll", {directorySync("EINVAL")}),
 
-        // A directory that takes no new file: the file itself, in place.
-        saved("InPlaceWhenTheDirectoryRefusesANewFile", {inPlace()}),
-        failed("InPlaceWithoutRoomChangesNothing", {inPlace(), {"fallocate", "", 1, "ENOSPC"}},
-               kCountFailed),
-        // Room was reserved (zeros after the old record), so the file still loads.
-        Scenario{"InPlaceWriteFailsAfterTheRoomIsReserved",
-                 savingEmma({inPlace(), {"write", "/CATALOGUE>", 1, "EIO"}}),
-                 kUpToTheSave + kCountFailed + "\n\n", 1, std::nullopt,
-                 kOne + std::string(604, '\0'), kJustTheFile},
-        Scenario{"InPlaceCuttingToLengthFails", savingEmma({inPlace(), {"ftruncate", "", 1, "EIO"}}),
-                 kUpToTheSave + kDataFailed + "\n\n", 1, std::nullopt, kTwo, kJustTheFile},
+        // A directory that takes no new file is refused: the file is never
+        // rewritten in place, where a crash could tear it.
+        failed("TheDirectoryRefusesANewFile", {onNewFile("openat", "EACCES")}, kCannotOpen),
+
+        // The backup: a link under a new name, renamed over CATALOGUE~. When
+        // it cannot be made the save still stands, and standard error says so.
+        savedWithoutBackup("NoHardLinksAllowed", {{"link", "", 1, "EPERM"}},
+                           "Operation not permitted"),
+        savedWithoutBackup("TooManyLinks", {{"link", "", 1, "EMLINK"}}, "Too many links"),
+        savedWithoutBackup("LinkingFails", {{"link", "", 1, "EIO"}}, "Input/output error"),
+        saved("LinkingInterruptedIsRetried", {{"link", "", 1, "EINTR"}}),
+        savedWithoutBackup("RenamingTheBackupFails", {renameOverTheBackup("EIO")},
+                           "Input/output error"),
 
         // A signal in the middle of a save takes effect once it is over,
         // without its message; nothing is left behind either way.
         Scenario{"TerminatedInTheMiddleOfASave",
                  savingEmma({{"fsync", ".CATALOGUE.", 1, "", "SIGTERM"}}), kUpToTheSave,
-                 128 + SIGTERM, std::nullopt, kTwo, kJustTheFile},
+                 128 + SIGTERM, std::nullopt, kTwo, kWithBackup},
         Scenario{"HungUpInTheMiddleOfAFailingSave",
                  savingEmma({{"fsync", ".CATALOGUE.", 1, "EIO", "SIGHUP"}}), kUpToTheSave,
                  128 + SIGHUP, std::nullopt, kOne, kJustTheFile}),
@@ -172,12 +188,7 @@ INSTANTIATE_TEST_SUITE_P(
                  kUpToTheSave + kCannotOpen + "\n\n", 1, std::nullopt, kOne, kJustTheFile},
         Scenario{"NoBlockLeftForTheNewImage",
                  onSmallFileSystem(savingSevenMore(), "size=8k,mode=0777"),
-                 kUpToTheBigSave + kDataFailed + "\n\n", 1, std::nullopt, kOne, kJustTheFile},
-        Scenario{"NoRoomToRewriteInPlace",
-                 onSmallFileSystem(asNobody(savingSevenMore(), 0666, 0555), "size=8k,mode=0777",
-                                   std::string(4096, 'f')),
-                 kUpToTheBigSave + kCountFailed + "\n\n", 1, std::nullopt, kOne,
-                 (std::vector<std::string>{"CATALOGUE", "filler"})}),
+                 kUpToTheBigSave + kDataFailed + "\n\n", 1, std::nullopt, kOne, kJustTheFile}),
     scenarioName);
 
 // --- Files that are not files: refused at once, never waited on.
@@ -302,7 +313,7 @@ std::vector<std::string> callsOf(const std::vector<std::string>& trace, const st
 
 TEST(SaveCalls, TheImageIsWrittenSyncedClosedRenamedAndTheDirectorySyncedBeforeSuccessIsSaid) {
   std::vector<std::string> trace;
-  Outcome got = runTraced(savingEmma(), "openat,write,fsync,close,rename", trace);
+  Outcome got = runTraced(savingEmma(), "openat,write,fsync,close,link,rename", trace);
   ASSERT_EQ(got.status, 0);
   ASSERT_EQ(got.catalogue, kTwo);
   // Each call's place in the trace; the new file is the only .CATALOGUE.
@@ -329,8 +340,11 @@ TEST(SaveCalls, TheImageIsWrittenSyncedClosedRenamedAndTheDirectorySyncedBeforeS
   const std::size_t closed = at("close(", synced);
   EXPECT_NE(trace[closed].find(".CATALOGUE.") , std::string::npos) << trace[closed];
   EXPECT_NE(trace[closed].find("= 0"), std::string::npos) << trace[closed];
-  const std::size_t renamed = at("rename(", closed);
-  EXPECT_NE(trace[renamed].find("\"CATALOGUE\") = 0"), std::string::npos) << trace[renamed];
+  // The old file is linked and renamed over CATALOGUE~ first, then replaced.
+  const std::size_t backedUp = at("\"CATALOGUE~\") = 0", closed);
+  EXPECT_NE(trace[backedUp].find("rename("), std::string::npos) << trace[backedUp];
+  const std::size_t renamed = at("\"CATALOGUE\") = 0", backedUp);
+  EXPECT_NE(trace[renamed].find("rename(\"./.CATALOGUE."), std::string::npos) << trace[renamed];
   const std::size_t directorySynced = at("fsync(", renamed);
   EXPECT_EQ(trace[directorySynced].find(".CATALOGUE"), std::string::npos) << trace[directorySynced];
   const std::size_t told = at("Succes writing", directorySynced);

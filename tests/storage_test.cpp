@@ -101,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
                  std::vector<std::string>{"CATALOGUE"}},
         Scenario{"SavingTwiceRewritesTheWholeFile", withFile("5\n5\n", kTwo),
                  kLoaded + kMenu + kPick + kSaved + kMenu + kPick + kSaved + kEnd, 0,
-                 std::nullopt, kTwo, std::vector<std::string>{"CATALOGUE"}},
+                 std::nullopt, kTwo, std::vector<std::string>{"CATALOGUE", "CATALOGUE~"}},
         workedExample(),
         Scenario{"AFileTheUserMayNotWriteIsRefused", asNobody(withFile("5\n", kTwo), 0444),
                  kLoaded + kMenu + kPick + "Cannot open CATALOGUE file.\n\n", 1, std::nullopt,
@@ -114,11 +114,12 @@ INSTANTIATE_TEST_SUITE_P(
                  asNobody(script("5\n"), 0644, 0555),
                  kFirstMenu + kPick + "Cannot open CATALOGUE file.\n\n", 1, std::nullopt,
                  std::nullopt, std::vector<std::string>{}},
-        Scenario{"AWritableFileInALockedDirectoryIsRewrittenInPlace",
+        // Rewritten in place, a crash or a failed write would tear the file.
+        Scenario{"AWritableFileInALockedDirectoryIsNotRewrittenInPlace",
                  asNobody(withFile(enterInput({typedOf(kEmma)}) + "5\n", fileImage({kDune})),
                           0666, 0555),
-                 kLoaded + kMenu + enterOutput(1) + kMenu + kPick + kSaved + kEnd, 0,
-                 std::nullopt, kTwo, std::vector<std::string>{"CATALOGUE"}},
+                 kLoaded + kMenu + enterOutput(1) + kMenu + kPick + "Cannot open CATALOGUE file.\n\n",
+                 1, std::nullopt, fileImage({kDune}), std::vector<std::string>{"CATALOGUE"}},
         Scenario{"AWriteCutShortKeepsTheOldFile",
                  limited(withFile(enterInput({typedOf(kEmma), typedOf(kDune)}) + "5\n",
                                   fileImage({kDune})),
@@ -180,7 +181,8 @@ TEST(StorageFileKinds, ASymbolicLinkStaysALink) {
   EXPECT_EQ(got.status, 0);
   EXPECT_TRUE(stillALink);
   EXPECT_EQ(got.catalogue, kTwo);  // read through the link: the target
-  EXPECT_EQ(got.files, (std::vector<std::string>{"CATALOGUE", "real"}));
+  // The file replaced is kept beside the file it was.
+  EXPECT_EQ(got.files, (std::vector<std::string>{"CATALOGUE", "real", "real~"}));
 }
 
 TEST(StorageWorkedExample, CopyrightOf1999InTheSecondRecord) {

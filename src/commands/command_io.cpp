@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <csignal>
 #include <cstring>
 #include <iostream>
@@ -121,19 +122,50 @@ bool openCatalogueForChange(bool missingIsEmpty) {
   return loadCatalogueForCommand(missingIsEmpty);
 }
 
+namespace {
+
+// The directory as the user can find it again: absolute, links resolved.
+std::string absolute(const std::string& directory) {
+  char* resolved = ::realpath(directory.c_str(), nullptr);
+  if (resolved == nullptr) return directory;
+  std::string path = resolved;
+  std::free(resolved);
+  return path;
+}
+
+}  // namespace
+
 bool saveCatalogueForCommand(std::string_view whatIsLost) {
-  switch (writeCatalogueFile(kCatalogueFile, theCatalogue(), Durability::kSynced,
-                             /*keepPrevious=*/true)) {
+  const SaveReport saved = writeCatalogueFile(kCatalogueFile, theCatalogue(), Durability::kSynced,
+                                              /*keepPrevious=*/true);
+  const std::string warning = backupWarning(saved.backup);
+  if (!warning.empty()) complain("warning: " + warning);
+  const std::string why = saved.error != 0 ? std::strerror(saved.error) : "not a regular file";
+  const std::string leftAlone = "; it is left as it was, and " + std::string(whatIsLost);
+  switch (saved.outcome) {
     case SaveOutcome::kSaved:
       changeSaved = true;
       return true;
     case SaveOutcome::kCannotOpen:
-      complain("cannot open CATALOGUE for writing; " + std::string(whatIsLost));
+      complain("cannot write CATALOGUE: " + why + leftAlone);
+      return false;
+    case SaveOutcome::kCannotCreate:
+      complain("cannot create a new file beside CATALOGUE in " + absolute(saved.directory) + ": " +
+               why + "; the catalogue is left as it was, and " + std::string(whatIsLost));
       return false;
     case SaveOutcome::kCountFailed:
     case SaveOutcome::kDataFailed:
-      complain("cannot write CATALOGUE (is the disk full?); it is left as it was, and " +
+      complain("cannot write CATALOGUE: " + why + leftAlone);
+      return false;
+    case SaveOutcome::kNoDirectory:
+      complain("cannot open the directory " + absolute(saved.directory) +
+               " to make the save last: " + why + "; CATALOGUE is left as it was, and " +
                std::string(whatIsLost));
+      return false;
+    case SaveOutcome::kNotDurable:
+      // Renamed already: the change stands, and a crash could still undo it.
+      changeSaved = true;
+      complain("CATALOGUE was replaced, but the disk reported an error making it durable: " + why);
       return false;
   }
   return false;

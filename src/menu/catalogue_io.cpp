@@ -1,6 +1,9 @@
 #include "menu/catalogue_io.h"
 
+#include <unistd.h>
+
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "catalogue/catalogue.h"
@@ -9,6 +12,7 @@
 #include "storage/catalogue_lock.h"
 #include "storage/catalogue_reader.h"
 #include "storage/catalogue_writer.h"
+#include "system/write_fully.h"
 
 namespace quillmere {
 
@@ -29,6 +33,14 @@ void report(std::string_view message, const char* lineEnd = "\n\n") {
 [[noreturn]] void fail(std::string_view message) {
   report(message);
   endProgram(1);
+}
+
+// What the dialogue does not say, on standard error, so that the dialogue
+// stays as it is.
+void warn(const std::string& warning) {
+  if (warning.empty()) return;
+  const std::string line = "quillmere: " + warning + "\n";
+  writeFully(STDERR_FILENO, line.data(), line.size());
 }
 
 }  // namespace
@@ -84,12 +96,18 @@ void saveCatalogue(Durability durability) {
     fail(" books in CATALOGUE could be read (out of memory); saving would lose the rest.");
   }
   flushOutput();  // the dialogue so far is shown before the disk is waited on
-  switch (writeCatalogueFile(kCatalogueFile, theCatalogue(), durability)) {
+  const SaveReport saved =
+      writeCatalogueFile(kCatalogueFile, theCatalogue(), durability, /*keepPrevious=*/true);
+  warn(backupWarning(saved.backup));
+  switch (saved.outcome) {
     case SaveOutcome::kCannotOpen:
+    case SaveOutcome::kCannotCreate:
       fail("Cannot open CATALOGUE file.");
     case SaveOutcome::kCountFailed:
       fail("Error writing count.");
     case SaveOutcome::kDataFailed:
+    case SaveOutcome::kNoDirectory:
+    case SaveOutcome::kNotDurable:
       fail("Error writing CATALOGUE data.");
     case SaveOutcome::kSaved:
       report("Succes writing CATALOGUE data.");

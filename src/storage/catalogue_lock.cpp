@@ -13,7 +13,6 @@
 #include <string_view>
 
 #include "storage/catalogue_path.h"
-#include "storage/catalogue_writer.h"
 #include "system/interrupted.h"
 
 namespace quillmere {

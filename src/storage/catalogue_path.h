@@ -9,6 +9,10 @@ namespace quillmere {
 // The name of the catalogue file, in the current directory.
 constexpr const char kCatalogueFile[] = "CATALOGUE";
 
+// New images, and links on their way to becoming CATALOGUE~, are made
+// beside the file under this prefix and six more letters or digits.
+constexpr char kNewFilePrefix[] = ".CATALOGUE.";
+
 // The file that `path` names once symbolic links are followed; it need
 // not exist yet (a link may point at a missing file). Nothing when a link
 // on the way cannot be read (errno then tells why), so that a caller never

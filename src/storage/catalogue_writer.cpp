@@ -10,6 +10,7 @@
 #include <string>
 
 #include "storage/catalogue_path.h"
+#include "storage/new_file.h"
 #include "system/interrupted.h"
 #include "storage/record_format.h"
 #include "system/write_fully.h"
@@ -71,10 +72,6 @@ class ImageWriter {
   std::size_t reached_ = 0;
 };
 
-off_t imageSize(const Catalogue& catalogue) {
-  return kCountSize + static_cast<off_t>(catalogue.count) * kBookRecordSize;
-}
-
 // Writes the image at the file's current offset.
 SaveOutcome writeImage(int fd, const Catalogue& catalogue) {
   ImageWriter out(fd);
@@ -102,144 +99,79 @@ SaveOutcome syncAndClose(int fd, SaveOutcome outcome, Durability durability) {
   return outcome;
 }
 
-// Makes the rename of a new file durable. A file system that cannot sync
-// a directory at all (EINVAL) has nothing more to give.
-bool syncDirectory(int fd) {
-  return retryInterrupted([fd] { return ::fsync(fd); }) == 0 || errno == EINVAL;
-}
-
-int openDirectory(const std::string& directory) {
-  return retryInterrupted(
-      [&] { return ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
-}
-
-// Makes a new, empty file from `pattern`, whose last six characters are
-// XXXXXX; on success `pattern` holds its name.
-int makeNewFile(std::string& pattern) {
-  const std::string original = pattern;
-  return retryInterrupted([&] {
-    pattern = original;  // mkostemp may have filled in the X's before it failed
-    return ::mkostemp(pattern.data(), O_CLOEXEC);
-  });
-}
-
-mode_t newFileMode() {
-  mode_t mask = ::umask(0);
-  ::umask(mask);
-  return 0666 & ~mask;
-}
-
-// Gives the new file at `fd` the old file's owner (where allowed) and
-// permission bits, or those of a new file when there was none. False when
-// the bits cannot be set: a save must not quietly change who may read the
-// catalogue.
-bool copyPermissions(int fd, const struct stat* old) {
-  if (old != nullptr && (old->st_uid != ::geteuid() || old->st_gid != ::getegid())) {
-    if (::fchown(fd, old->st_uid, old->st_gid) != 0) {
-      // Not ours to give away: the file then belongs to the one who saved it.
-    }
-  }
-  return ::fchmod(fd, old != nullptr ? old->st_mode & 07777 : newFileMode()) == 0;
-}
-
-// The way for a directory that takes no new file: the file itself,
-// overwritten so that every moment leaves a file that loads. Its room is
-// reserved first, so that a full disk or a size limit fails before a byte
-// changes; it is written without truncation and cut to the image's length
-// only at the end.
-SaveOutcome rewriteInPlace(const std::string& target, const Catalogue& catalogue,
-                           Durability durability) {
-  const int fd = retryInterrupted([&] { return ::open(target.c_str(), O_WRONLY | O_CLOEXEC); });
-  if (fd < 0) return SaveOutcome::kCannotOpen;
-  struct stat info;
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    ::close(fd);
-    return SaveOutcome::kCannotOpen;
-  }
-  const off_t size = imageSize(catalogue);
-  if (size > info.st_size) {
-    int error;
-    do {
-      error = ::posix_fallocate(fd, 0, size);
-    } while (error == EINTR);
-    if (error != 0) {
-      ::close(fd);
-      return SaveOutcome::kCountFailed;  // not a byte of the image reached the file
-    }
-  }
-  SaveOutcome outcome = writeImage(fd, catalogue);
-  if (outcome == SaveOutcome::kSaved && retryInterrupted([&] { return ::ftruncate(fd, size); }) != 0) {
-    outcome = SaveOutcome::kDataFailed;
-  }
-  return syncAndClose(fd, outcome, durability);
-}
-
 // Writes, syncs and closes the new file, then renames it over `target` and
 // syncs the directory. The new file is gone afterwards either way: renamed
 // or removed.
-SaveOutcome replaceWithNewFile(int fd, const std::string& newFile, const std::string& target,
-                               const struct stat* old, const Catalogue& catalogue,
-                               Durability durability, bool keepPrevious) {
+void replaceWithNewFile(int fd, const std::string& newFile, const std::string& target,
+                        const struct stat* old, const Catalogue& catalogue, Durability durability,
+                        bool keepPrevious, SaveReport& report) {
   SaveOutcome outcome =
       copyPermissions(fd, old) ? writeImage(fd, catalogue) : SaveOutcome::kCannotOpen;
+  if (outcome != SaveOutcome::kSaved) report.error = errno;
   outcome = syncAndClose(fd, outcome, durability);
+  if (outcome != SaveOutcome::kSaved && report.error == 0) report.error = errno;
   int directory = -1;
   if (outcome == SaveOutcome::kSaved && durability == Durability::kSynced) {
     // Opened before the rename, so that failing to open it changes nothing.
-    directory = openDirectory(directoryOf(target));
-    if (directory < 0) outcome = SaveOutcome::kDataFailed;
-  }
-  if (outcome == SaveOutcome::kSaved && keepPrevious && old != nullptr) {
-    const std::string previous = target + "~";
-    ::unlink(previous.c_str());
-    if (::link(target.c_str(), previous.c_str()) != 0) {
-      // No links here: the save itself matters more than the copy.
+    directory = openDirectory(report.directory);
+    if (directory < 0) {
+      outcome = SaveOutcome::kNoDirectory;
+      report.error = errno;
     }
+  }
+  if (outcome == SaveOutcome::kSaved && keepPrevious) {
+    report.backup = old != nullptr ? keepBackup(target, *old)
+                                   : BackupReport{BackupOutcome::kNoPrevious};
   }
   if (outcome == SaveOutcome::kSaved &&
       retryInterrupted([&] { return ::rename(newFile.c_str(), target.c_str()); }) != 0) {
     outcome = SaveOutcome::kDataFailed;
+    report.error = errno;
   }
   if (outcome != SaveOutcome::kSaved) {
     ::unlink(newFile.c_str());
   } else if (directory >= 0 && !syncDirectory(directory)) {
-    outcome = SaveOutcome::kDataFailed;  // renamed, but not surely on disk
+    outcome = SaveOutcome::kNotDurable;  // renamed, but not surely on disk
+    report.error = errno;
   }
   if (directory >= 0) ::close(directory);
-  return outcome;
+  report.outcome = outcome;
 }
 
 }  // namespace
 
-SaveOutcome writeCatalogueFile(const char* path, const Catalogue& catalogue,
-                               Durability durability, bool keepPrevious) {
+SaveReport writeCatalogueFile(const char* path, const Catalogue& catalogue, Durability durability,
+                              bool keepPrevious) {
   const EndingSignalsHeld held;
+  SaveReport report;
+  const auto refuse = [&report](SaveOutcome outcome, int error) {
+    report.outcome = outcome;
+    report.error = error;
+    return report;
+  };
   const std::optional<std::string> target = followLinks(path);
-  if (!target) return SaveOutcome::kCannotOpen;
+  if (!target) return refuse(SaveOutcome::kCannotOpen, errno);
+  report.directory = directoryOf(*target);
   struct stat old;
   const bool exists = ::stat(target->c_str(), &old) == 0;
-  if (!exists && errno != ENOENT) return SaveOutcome::kCannotOpen;
+  if (!exists && errno != ENOENT) return refuse(SaveOutcome::kCannotOpen, errno);
   if (exists) {
-    if (!S_ISREG(old.st_mode)) return SaveOutcome::kCannotOpen;
+    if (!S_ISREG(old.st_mode)) return refuse(SaveOutcome::kCannotOpen, 0);
     // Refuse a file the user may not write, as a plain rewrite would.
     const int probe =
         retryInterrupted([&] { return ::open(target->c_str(), O_WRONLY | O_CLOEXEC); });
-    if (probe < 0) return SaveOutcome::kCannotOpen;
+    if (probe < 0) return refuse(SaveOutcome::kCannotOpen, errno);
     ::close(probe);
   }
 
-  std::string newFile = directoryOf(*target) + "/" + kNewFilePrefix + "XXXXXX";
+  // A full disk, a quota, an I/O error, a directory closed to the user:
+  // the old file stays as it is.
+  std::string newFile = report.directory + "/" + kNewFilePrefix + "XXXXXX";
   const int fd = makeNewFile(newFile);
-  if (fd < 0) {
-    // A full disk, a quota, an I/O error: the old file stays as it is.
-    // Only a directory closed to the user leaves the file itself to write.
-    if (exists && (errno == EACCES || errno == EPERM)) {
-      return rewriteInPlace(*target, catalogue, durability);
-    }
-    return SaveOutcome::kCannotOpen;
-  }
-  return replaceWithNewFile(fd, newFile, *target, exists ? &old : nullptr, catalogue, durability,
-                            keepPrevious);
+  if (fd < 0) return refuse(SaveOutcome::kCannotCreate, errno);
+  replaceWithNewFile(fd, newFile, *target, exists ? &old : nullptr, catalogue, durability,
+                     keepPrevious, report);
+  return report;
 }
 
 }  // namespace quillmere

@@ -22,6 +22,7 @@ struct Scenario {
   std::optional<std::string> echo;       // what the terminal showed, when checked
   std::optional<std::string> catalogue;  // CATALOGUE afterwards, when checked
   std::optional<std::vector<std::string>> files;  // the directory afterwards, when checked
+  std::string errors = "";               // standard error, byte for byte
 };
 
 inline std::ostream& operator<<(std::ostream& out, const Scenario& s) { return out << s.name; }
@@ -36,7 +37,7 @@ inline void expectScenario(const Scenario& s) {
   EXPECT_FALSE(got.timedOut) << "the program did not end; output so far:\n" << got.output;
   EXPECT_EQ(got.output, s.output);
   EXPECT_EQ(got.status, s.status);
-  EXPECT_EQ(got.errors, "");
+  EXPECT_EQ(got.errors, s.errors);
   EXPECT_EQ(got.unsentKeys, "") << "keys left over: the program stopped asking";
   if (s.echo) {
     EXPECT_EQ(got.echo, *s.echo);

@@ -1,0 +1,107 @@
+#include "storage/new_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "storage/catalogue_path.h"
+#include "system/interrupted.h"
+
+namespace quillmere {
+
+int makeNewFile(std::string& pattern) {
+  const std::string original = pattern;
+  return retryInterrupted([&] {
+    pattern = original;  // mkostemp may have filled in the X's before it failed
+    return ::mkostemp(pattern.data(), O_CLOEXEC);
+  });
+}
+
+mode_t newFileMode() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+bool copyPermissions(int fd, const struct stat* old) {
+  if (old != nullptr && (old->st_uid != ::geteuid() || old->st_gid != ::getegid())) {
+    if (::fchown(fd, old->st_uid, old->st_gid) != 0) {
+      // Not ours to give away: the file then belongs to the one who saved it.
+    }
+  }
+  return ::fchmod(fd, old != nullptr ? old->st_mode & 07777 : newFileMode()) == 0;
+}
+
+int openDirectory(const std::string& directory) {
+  return retryInterrupted(
+      [&] { return ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+}
+
+bool syncDirectory(int fd) {
+  return retryInterrupted([fd] { return ::fsync(fd); }) == 0 || errno == EINVAL;
+}
+
+NewFile::NewFile(std::string target, Placement placement)
+    : target_(std::move(target)), placement_(placement) {}
+
+NewFile::~NewFile() { abandon(); }
+
+bool NewFile::open() {
+  struct stat old;
+  const bool exists = placement_ == Placement::kReplace && ::stat(target_.c_str(), &old) == 0;
+  std::string name = directoryOf(target_) + "/." + target_.substr(target_.rfind('/') + 1) + ".XXXXXX";
+  fd_ = makeNewFile(name);
+  if (fd_ < 0) return false;
+  name_ = std::move(name);
+  if (!copyPermissions(fd_, exists ? &old : nullptr)) {
+    const int error = errno;
+    abandon();
+    errno = error;
+    return false;
+  }
+  return true;
+}
+
+bool NewFile::commit() {
+  const auto fail = [this] {
+    const int error = errno;
+    abandon();
+    errno = error;
+    return false;
+  };
+  if (retryInterrupted([this] { return ::fsync(fd_); }) != 0) return fail();
+  const int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0 && errno != EINTR) return fail();
+  const int directory = openDirectory(directoryOf(target_));
+  if (directory < 0) return fail();
+  const bool placed =
+      placement_ == Placement::kReplace
+          ? retryInterrupted([this] { return ::rename(name_.c_str(), target_.c_str()); }) == 0
+          // A link is made only where no name is, and never follows one.
+          : retryInterrupted([this] { return ::link(name_.c_str(), target_.c_str()); }) == 0;
+  if (!placed) {
+    const int error = errno;
+    ::close(directory);
+    errno = error;
+    return fail();
+  }
+  if (placement_ == Placement::kNoReplace) ::unlink(name_.c_str());
+  name_.clear();
+  replaced_ = true;
+  const bool synced = syncDirectory(directory);
+  const int error = errno;
+  ::close(directory);
+  errno = error;
+  return synced;
+}
+
+void NewFile::abandon() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  if (!name_.empty()) ::unlink(name_.c_str());
+  name_.clear();
+}
+
+}  // namespace quillmere
