@@ -23,7 +23,7 @@ const std::string kAlreadyOpen =
     "CATALOGUE is already open in another quillmere. quillmere export can still read it.\n\n";
 const std::string kImportRefused =
     "quillmere: CATALOGUE is already open in another quillmere; nothing was changed. "
-    "quillmere export can still read it.\n";
+    "--wait[=SECONDS] waits for it; quillmere export can still read it.\n";
 const std::string kCsv = "Title,Author,Publisher,Genre,Copyright,Edition,Pages\nT,A,P,G,1,2,3\n";
 
 class CatalogueLockTest : public ::testing::Test {
@@ -76,7 +76,7 @@ TEST_F(CatalogueLockTest, ImportIsRefusedWhileTheProgramRuns) {
   writeFile(dir_ + "/in.csv", kCsv);
   BackgroundProgram program = firstProgram();
   ToolOutcome imported = runCommand(dir_, {"import", "in.csv"});
-  EXPECT_EQ(imported.status, 1);
+  EXPECT_EQ(imported.status, 75);
   EXPECT_EQ(imported.output, "");
   EXPECT_EQ(imported.errors, kImportRefused);
   EXPECT_EQ(readFile(dir_ + "/CATALOGUE"), kTwo);

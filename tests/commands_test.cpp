@@ -290,9 +290,10 @@ TEST_F(CommandTest, AWriteIsRefusedWhileTheMenuHasTheCatalogue) {
        {std::vector<std::string>{"add", "--title", "T"}, {"edit", "1", "--title", "T"},
         {"remove", "--yes", "1"}}) {
     ToolOutcome got = run(args);
-    EXPECT_EQ(got.status, 1) << args[0];
+    EXPECT_EQ(got.status, 75) << args[0] << ": busy, worth trying again";
     EXPECT_EQ(got.errors, "quillmere: CATALOGUE is already open in another quillmere; nothing was "
-                          "changed. quillmere export can still read it.\n");
+                          "changed. --wait[=SECONDS] waits for it; quillmere export can still "
+                          "read it.\n");
   }
   EXPECT_EQ(run({"list"}).status, 0) << "reading needs no lock";
   EXPECT_EQ(catalogue(), fileImage({kDune}));

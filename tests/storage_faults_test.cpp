@@ -103,7 +103,13 @@ INSTANTIATE_TEST_SUITE_P(
         refusedAtStart("ReadFailsAtLoad", {onCatalogue("read", "EIO")}, "Error reading count."),
         saved("ReadInterruptedAtLoadIsRetried", {onCatalogue("read", "EINTR")}),
         saved("LockInterruptedIsRetried", {{"flock", "", 1, "EINTR"}}),
-        saved("NoLocksOnTheFileSystemGoesOnWithoutOne", {{"flock", "", 1, "ENOLCK"}}),
+        // One person at one terminal: told, and the menu goes on.
+        [] {
+          Scenario s = saved("NoLocksOnTheFileSystemGoesOnWithAWarning", {{"flock", "", 1, "ENOLCK"}});
+          s.errors = "quillmere: cannot lock the directory of CATALOGUE (No locks available), so "
+                     "nothing keeps another quillmere from changing it meanwhile\n";
+          return s;
+        }(),
 
         // Saving, step by step: every failure keeps the old file.
         failed("LookingForALinkFails", {lookup(2, "EIO")}, kCannotOpen),

@@ -12,8 +12,14 @@ namespace quillmere::commands {
 
 namespace {
 
-int addBook(const BookChanges& changes) {
-  if (!openCatalogueForChange(true)) return 1;
+struct AddOptions {
+  BookChanges changes;
+  std::string wait;
+};
+
+int addBook(const AddOptions& options) {
+  const BookChanges& changes = options.changes;
+  if (const int status = openCatalogueForChange(true, options.wait); status != 0) return status;
   Catalogue& catalogue = theCatalogue();
   if (catalogue.count >= kMaxBooks) {
     complain("the catalogue is full: it holds " + std::to_string(kMaxBooks) +
@@ -34,10 +40,11 @@ int addBook(const BookChanges& changes) {
 }  // namespace
 
 CommandRun declareAdd(CLI::App& command) {
-  auto changes = std::make_shared<BookChanges>();
-  declareBookChanges(command, *changes, true);
+  auto options = std::make_shared<AddOptions>();
+  declareBookChanges(command, options->changes, true);
+  declareWait(command, options->wait);
   command.footer("Prints the new book's number.");
-  return [changes] { return addBook(*changes); };
+  return [options] { return addBook(*options); };
 }
 
 }  // namespace quillmere::commands

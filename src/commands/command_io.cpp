@@ -4,12 +4,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <csignal>
 #include <cstring>
 #include <iostream>
 
 #include "catalogue/catalogue.h"
+#include "catalogue/whole_number.h"
 #include "commands/load_problems.h"
 #include "storage/catalogue_lock.h"
 #include "storage/catalogue_path.h"
@@ -112,14 +114,43 @@ bool loadCatalogueForCommand(bool missingIsEmpty) {
   return false;
 }
 
-bool openCatalogueForChange(bool missingIsEmpty) {
+void declareWait(CLI::App& command, std::string& wait) {
+  command
+      .add_flag("--wait{forever}", wait,
+                "--wait[=SECONDS]: wait for another quillmere to let the catalogue go, for "
+                "SECONDS or as long as it takes")
+      ->check([](const std::string& value) {
+        return value == "forever" || wholeNumber(value) ? std::string()
+                                                        : "--wait takes a number of seconds";
+      });
+}
+
+int openCatalogueForChange(bool missingIsEmpty, const std::string& wait) {
   static CatalogueLock lock;  // held until the process ends
-  if (lock.acquire(kCatalogueFile) == LockOutcome::kHeldElsewhere) {
-    complain("CATALOGUE is already open in another quillmere; nothing was changed. "
-             "quillmere export can still read it.");
-    return false;
+  std::optional<std::chrono::milliseconds> patience = std::chrono::milliseconds(0);
+  if (wait == "forever") {
+    patience.reset();
+  } else if (!wait.empty()) {
+    patience = std::chrono::seconds(*wholeNumber(wait));
   }
-  return loadCatalogueForCommand(missingIsEmpty);
+  switch (lock.acquire(kCatalogueFile, patience)) {
+    case LockOutcome::kHeldElsewhere:
+      complain(wait.empty() ? "CATALOGUE is already open in another quillmere; nothing was "
+                              "changed. --wait[=SECONDS] waits for it; quillmere export can "
+                              "still read it."
+                            : "CATALOGUE was still open in another quillmere after waiting; "
+                              "nothing was changed. quillmere export can still read it.");
+      return kBusyStatus;
+    case LockOutcome::kUnavailable:
+      complain(std::string("cannot lock the directory of CATALOGUE (") +
+               std::strerror(lock.error()) +
+               "), and without the lock another quillmere could change it at the same time; "
+               "nothing was changed");
+      return 1;
+    case LockOutcome::kLocked:
+      break;
+  }
+  return loadCatalogueForCommand(missingIsEmpty) ? 0 : 1;
 }
 
 namespace {

@@ -1,6 +1,8 @@
 #ifndef QUILLMERE_COMMANDS_COMMAND_IO_H_
 #define QUILLMERE_COMMANDS_COMMAND_IO_H_
 
+#include <CLI/CLI.hpp>
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -54,10 +56,22 @@ std::optional<std::string> whyUnreadable(const LoadReport& report);
 // refuse, is explained on standard error and gives false.
 bool loadCatalogueForCommand(bool missingIsEmpty);
 
+// The exit status of a command that found the catalogue busy, held by
+// another quillmere: EX_TEMPFAIL, a failure worth trying again.
+constexpr int kBusyStatus = 75;
+
+// Declares --wait[=SECONDS] on a command that writes: how long to wait
+// for another quillmere to let the catalogue go ("forever" when given
+// without SECONDS). Left empty when not given: no wait at all.
+void declareWait(CLI::App& command, std::string& wait);
+
 // For a command that changes the catalogue: takes the one-writer lock
-// (held until the process ends), then loads. False, after saying why,
-// when a quillmere has the catalogue open or it cannot be loaded.
-bool openCatalogueForChange(bool missingIsEmpty);
+// (held until the process ends), waiting as `wait` says, then loads.
+// Gives 0 then; otherwise, after saying why, the exit status to end with:
+// kBusyStatus when a quillmere still has the catalogue open, 1 when the
+// lock cannot work here (the command would run unguarded) or the
+// catalogue cannot be loaded.
+int openCatalogueForChange(bool missingIsEmpty, const std::string& wait);
 
 // Saves the process's catalogue crash-safely, keeping the file it
 // replaces as CATALOGUE~; false after saying why it could not, with

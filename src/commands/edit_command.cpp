@@ -14,6 +14,7 @@ namespace {
 struct EditOptions {
   std::string number;
   BookChanges changes;
+  std::string wait;
 };
 
 int editBook(const EditOptions& options) {
@@ -22,7 +23,7 @@ int editBook(const EditOptions& options) {
              "--year, --edition, --pages");
     return 2;
   }
-  if (!openCatalogueForChange(true)) return 1;
+  if (const int status = openCatalogueForChange(true, options.wait); status != 0) return status;
   const std::optional<std::int32_t> number = bookNumber(options.number);
   if (!number) {
     complain("no book number " + options.number + "; the catalogue holds " +
@@ -39,6 +40,7 @@ CommandRun declareEdit(CLI::App& command) {
   auto options = std::make_shared<EditOptions>();
   command.add_option("N", options->number, "the book's number")->required();
   declareBookChanges(command, options->changes, false);
+  declareWait(command, options->wait);
   command.footer("Only the fields given change.");
   return [options] { return editBook(*options); };
 }

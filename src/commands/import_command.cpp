@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -19,6 +20,7 @@
 #include "csv/csv_text.h"
 #include "commands/command_io.h"
 #include "storage/catalogue_path.h"
+#include "storage/new_file.h"
 #include "system/interrupted.h"
 
 namespace quillmere::commands {
@@ -27,10 +29,12 @@ namespace {
 
 struct ImportOptions {
   std::string csvPath;
+  std::string rejectsPath;      // empty: beside the CSV (rejectsPathFor)
   bool cut = false;             // shorten over-long texts instead of refusing them
   bool skipBad = false;         // take the good rows; the others go to a rejects file
   bool keepDuplicates = false;  // take books the catalogue holds already
   bool dryRun = false;          // tell what would happen, and write nothing
+  std::string wait;             // --wait, for another quillmere to let the catalogue go
 };
 
 
@@ -74,36 +78,45 @@ std::string rejectsPathFor(const std::string& csvPath) {
 }
 
 // The rows refused under --skip-bad, in the CSV's own form, with a
-// Problem column, so that they can be fixed and imported again. Made at
-// the first row refused.
+// Problem column, so that they can be fixed and imported again. Written
+// to a new file from the first row refused, and put in place (where no
+// file is: never over one, never through a link) only once the import is
+// done.
 class RejectsFile {
  public:
-  RejectsFile(std::string path, char delimiter) : path_(std::move(path)), delimiter_(delimiter) {}
-  ~RejectsFile() {
-    if (fd_ >= 0) ::close(fd_);
-  }
+  RejectsFile(std::string path, char delimiter)
+      : path_(std::move(path)), delimiter_(delimiter), file_(path_, NewFile::Placement::kNoReplace) {}
 
   const std::string& path() const { return path_; }
 
   // False, with error() set, when the file cannot be written.
   bool add(const std::vector<std::string>& header, const csv::CsvRow& row, const std::string& problem) {
     std::string out;
-    if (fd_ < 0) {
-      fd_ = retryInterrupted(
-          [&] { return ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666); });
-      if (fd_ < 0) return fail();
+    if (file_.fd() < 0) {
+      if (!file_.open()) return fail();
       appendRow(out, header, "Problem");
     }
     appendRow(out, row.fields, problem);
-    return writeAll(fd_, out) || fail();
+    return writeAll(file_.fd(), out) || fail();
   }
 
-  // Closes the file; false, with error() set, when it did not all reach it.
-  bool close() {
-    if (fd_ < 0) return error_.empty();
-    const int fd = fd_;
-    fd_ = -1;
-    return (::close(fd) == 0 || errno == EINTR) || fail();
+  // Puts the file in place, when a row was refused; false, with error()
+  // set, when it cannot be.
+  bool place() {
+    if (file_.fd() < 0) return true;
+    struct stat made;
+    if (::fstat(file_.fd(), &made) == 0) placed_ = made.st_ino;
+    if (file_.commit() || file_.replaced()) return true;
+    placed_.reset();
+    return fail();
+  }
+
+  // Takes back a file put in place, for an import that then failed.
+  void withdraw() {
+    struct stat there;
+    if (placed_ && ::lstat(path_.c_str(), &there) == 0 && there.st_ino == *placed_) {
+      ::unlink(path_.c_str());
+    }
   }
 
   const std::string& error() const { return error_; }
@@ -125,7 +138,8 @@ class RejectsFile {
 
   std::string path_;
   char delimiter_;
-  int fd_ = -1;
+  NewFile file_;
+  std::optional<ino_t> placed_;
   std::string error_;
 };
 
@@ -135,7 +149,9 @@ class Import {
  public:
   Import(std::string csvPath, const ImportOptions& options, Catalogue& catalogue, char delimiter)
       : csvPath_(std::move(csvPath)), options_(options), catalogue_(catalogue),
-        delimiter_(delimiter), rejects_(rejectsPathFor(csvPath_), delimiter) {
+        delimiter_(delimiter),
+        rejects_(options.rejectsPath.empty() ? rejectsPathFor(csvPath_) : options.rejectsPath,
+                 delimiter) {
     if (options_.keepDuplicates) return;
     for (std::int32_t i = 0; i < catalogue_.count; ++i) {
       keys_.insert(duplicateKey(*catalogue_.books[i]));
@@ -208,7 +224,7 @@ class Import {
       writeAll(STDERR_FILENO, problems_.text(csvPath_) + unknownHeader_ + hint());
       return 1;
     }
-    if (!rejects_.close()) {
+    if (!options_.dryRun && !rejects_.place()) {
       complain(rejects_.error() + "; nothing was imported");
       return 1;
     }
@@ -235,7 +251,10 @@ class Import {
       return 0;
     }
     catalogue_.count += taken_;
-    if (!saveCatalogueForCommand("nothing was imported")) return 1;
+    if (!saveCatalogueForCommand("nothing was imported")) {
+      if (!changeWasSaved()) rejects_.withdraw();
+      return 1;
+    }
     writeOut(summary + holds + std::to_string(catalogue_.count) + ".\n");
     return 0;
   }
@@ -330,8 +349,23 @@ int importCsv(const ImportOptions& options) {
     ~Closer() { ::close(fd); }
   } closer{fd};
 
+  // The rejects file is never written over, and the import never left
+  // half done for it: a file already there is said before reading.
+  const std::string rejectsPath =
+      options.rejectsPath.empty() ? rejectsPathFor(options.csvPath) : options.rejectsPath;
+  struct stat there;
+  if (options.skipBad && ::lstat(rejectsPath.c_str(), &there) == 0) {
+    complain(rejectsPath + " is there already, and the rows refused would go to it; move it "
+             "away, or name another file with --rejects FILE; nothing was imported");
+    return 1;
+  }
+
   // A dry run writes nothing and needs no lock.
-  if (!(options.dryRun ? loadCatalogueForCommand(true) : openCatalogueForChange(true))) return 1;
+  if (options.dryRun) {
+    if (!loadCatalogueForCommand(true)) return 1;
+  } else if (const int status = openCatalogueForChange(true, options.wait); status != 0) {
+    return status;
+  }
 
   // The header line first, for the delimiter it uses.
   csv::CsvSource source(fd);
@@ -363,10 +397,16 @@ CommandRun declareImport(CLI::App& command) {
   auto options = std::make_shared<ImportOptions>();
   command.add_option("CSVFILE", options->csvPath, "the CSV file to import")->required();
   command.add_flag("--cut", options->cut, "shorten a text too long for its field, at a character");
-  command.add_flag("--skip-bad", options->skipBad,
-                   "take the good rows; write the others, with a Problem column, to CSVFILE-rejects");
+  CLI::Option* skipBad =
+      command.add_flag("--skip-bad", options->skipBad,
+                       "take the good rows; write the others, with a Problem column, to "
+                       "CSVFILE-rejects (a file that must not be there yet)");
+  command.add_option("--rejects", options->rejectsPath,
+                     "with --skip-bad, the file for the rows refused, instead of CSVFILE-rejects")
+      ->needs(skipBad);
   command.add_flag("--keep-duplicates", options->keepDuplicates,
                    "take books the catalogue already holds");
+  declareWait(command, options->wait);
   command.add_flag("--dry-run", options->dryRun,
                    "tell what would be added, skipped, cut and refused, and write nothing");
   command.footer(

@@ -19,6 +19,7 @@ namespace {
 struct RemoveOptions {
   std::vector<std::string> numbers;
   bool yes = false;
+  std::string wait;
 };
 
 // How the numbers of the books after those removed move down, as
@@ -62,7 +63,7 @@ int removeBooks(const RemoveOptions& options) {
              "nothing was removed");
     return 1;
   }
-  if (!openCatalogueForChange(true)) return 1;
+  if (const int status = openCatalogueForChange(true, options.wait); status != 0) return status;
   Catalogue& catalogue = theCatalogue();
   std::set<std::int32_t> chosen;
   for (const std::string& text : options.numbers) {
@@ -107,6 +108,7 @@ CommandRun declareRemove(CLI::App& command) {
   auto options = std::make_shared<RemoveOptions>();
   command.add_option("N", options->numbers, "book numbers")->required();
   command.add_flag("--yes", options->yes, "remove without asking (needed without a terminal)");
+  declareWait(command, options->wait);
   command.footer("Shows the books first and says how the others' numbers move. The previous\n"
                  "CATALOGUE is kept as CATALOGUE~.");
   return [options] { return removeBooks(*options); };

@@ -246,11 +246,19 @@ std::size_t wholeCharactersIn(std::string_view text, std::size_t room) {
 
 }  // namespace
 
-void appendBookRow(std::string& out, std::int32_t number, const Book& book) {
+void appendBookRow(std::string& out, std::int32_t number, const Book& book, Cells cells) {
   out += std::to_string(number);
-  for (BookText text : kBookTexts) {
+  for (BookText field : kBookTexts) {
     out += ',';
-    appendCsvField(out, storedText(book, text));
+    const std::string_view text = storedText(book, field);
+    const bool formula = !text.empty() && std::string_view("=+-@\t\r").find(text[0]) != std::string_view::npos;
+    if (cells == Cells::kForSpreadsheet && formula) {
+      std::string defused(1, '\'');
+      defused += text;
+      appendCsvField(out, defused);
+    } else {
+      appendCsvField(out, text);
+    }
   }
   for (std::uint32_t value : {book.copyright, book.edition, book.pages}) {
     out += ',';

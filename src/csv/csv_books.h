@@ -14,8 +14,14 @@ namespace quillmere::csv {
 // The header row of an export, and of what import takes back.
 constexpr const char kExportHeader[] = "Number,Title,Author,Publisher,Genre,Copyright,Edition,Pages";
 
+// How an export writes texts: byte for byte, or with a ' before one that
+// a spreadsheet would take for a formula (one that begins with = + - @,
+// a tab or a carriage return), as OWASP advises against CSV injection.
+enum class Cells { kExact, kForSpreadsheet };
+
 // Appends the book's row as an export shows it, numbered `number`.
-void appendBookRow(std::string& out, std::int32_t number, const Book& book);
+void appendBookRow(std::string& out, std::int32_t number, const Book& book,
+                   Cells cells = Cells::kExact);
 
 // What one row gave, besides its book.
 struct RowReading {

@@ -51,8 +51,12 @@ void lockCatalogue() {
     case LockOutcome::kHeldElsewhere:
       fail("CATALOGUE is already open in another quillmere. "
            "quillmere export can still read it.");
-    case LockOutcome::kLocked:
     case LockOutcome::kUnavailable:
+      // One person at one terminal: told once, and the menu goes on.
+      warn(std::string("cannot lock the directory of CATALOGUE (") + std::strerror(lock.error()) +
+           "), so nothing keeps another quillmere from changing it meanwhile");
+      return;
+    case LockOutcome::kLocked:
       return;
   }
 }

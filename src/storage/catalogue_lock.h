@@ -1,13 +1,16 @@
 #ifndef QUILLMERE_STORAGE_CATALOGUE_LOCK_H_
 #define QUILLMERE_STORAGE_CATALOGUE_LOCK_H_
 
+#include <chrono>
+#include <optional>
+
 namespace quillmere {
 
 enum class LockOutcome {
   kLocked,         // this process now holds the lock
   kHeldElsewhere,  // another process holds it
   kUnavailable,    // the directory cannot be locked here (no read access,
-                   // no locks on this file system): go on without one
+                   // no locks on this file system): error() says why
 };
 
 // One writer at a time: an exclusive advisory lock (flock) on the
@@ -26,10 +29,18 @@ class CatalogueLock {
   CatalogueLock(const CatalogueLock&) = delete;
   CatalogueLock& operator=(const CatalogueLock&) = delete;
 
-  LockOutcome acquire(const char* path);
+  // Takes the lock, waiting up to `patience` for another process to let
+  // it go (std::nullopt: for as long as it takes).
+  LockOutcome acquire(const char* path, std::optional<std::chrono::milliseconds> patience =
+                                            std::chrono::milliseconds(0));
+
+  // Why the lock was kUnavailable (errno): ENOLCK where the file system
+  // has no locks, EACCES for a directory the user may not read, ...
+  int error() const { return error_; }
 
  private:
   int fd_ = -1;
+  int error_ = 0;
 };
 
 }  // namespace quillmere

@@ -50,6 +50,17 @@ NewFile::~NewFile() { abandon(); }
 bool NewFile::open() {
   struct stat old;
   const bool exists = placement_ == Placement::kReplace && ::stat(target_.c_str(), &old) == 0;
+  if (exists) {
+    // A file the user may not write is not replaced, as it would not be
+    // rewritten; what is not a regular file is not replaced at all.
+    if (!S_ISREG(old.st_mode)) {
+      errno = EEXIST;
+      return false;
+    }
+    const int probe = retryInterrupted([this] { return ::open(target_.c_str(), O_WRONLY | O_CLOEXEC); });
+    if (probe < 0) return false;
+    ::close(probe);
+  }
   std::string name = directoryOf(target_) + "/." + target_.substr(target_.rfind('/') + 1) + ".XXXXXX";
   fd_ = makeNewFile(name);
   if (fd_ < 0) return false;

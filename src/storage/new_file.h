@@ -46,7 +46,9 @@ class NewFile {
   NewFile(const NewFile&) = delete;
   NewFile& operator=(const NewFile&) = delete;
 
-  // Makes the new file beside `target`; false with errno set.
+  // Makes the new file beside `target`; false with errno set. For
+  // kReplace, a file at `target` must be a regular file the user may
+  // write (EEXIST when it is not a regular file).
   bool open();
   int fd() const { return fd_; }
 
