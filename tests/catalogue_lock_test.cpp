@@ -114,6 +114,33 @@ TEST_F(CatalogueLockTest, TheProgramIsRefusedWhileAnImportRuns) {
   EXPECT_EQ(readFile(dir_ + "/CATALOGUE"), fileImage({{"T", "A", "P", "G", 1, 2, 3}}));
 }
 
+// --wait[=SECONDS]: a writer waits for the menu to let the catalogue go.
+TEST_F(CatalogueLockTest, AWriterWaitsForTheCatalogueOrGivesUpAsBusy) {
+  writeFile(dir_ + "/CATALOGUE", kTwo);
+  BackgroundProgram program = firstProgram();
+
+  ToolOutcome gaveUp = runCommand(dir_, {"add", "--wait=1", "--title", "T"});
+  EXPECT_EQ(gaveUp.status, 75);
+  EXPECT_EQ(gaveUp.errors, "quillmere: CATALOGUE was still open in another quillmere after "
+                           "waiting; nothing was changed. quillmere export can still read it.\n");
+  EXPECT_GE(gaveUp.seconds, 1.0);
+  EXPECT_LT(gaveUp.seconds, 5.0);
+
+  // Without a number it waits as long as it takes: here, until the menu quits.
+  BackgroundProgram waiting = BackgroundProgram::command(dir_, {"add", "--wait", "--title", "T"});
+  ::usleep(300000);
+  EXPECT_EQ(readFile(dir_ + "/CATALOGUE"), kTwo) << "still waiting";
+  EXPECT_EQ(program.finish("6\ny\nn\n"), 0);
+  EXPECT_EQ(waiting.finish(), 0);
+  EXPECT_EQ(waiting.output(), "3\n");
+  EXPECT_EQ(readFile(dir_ + "/CATALOGUE"), fileImage({kDune, kEmma, {"T"}}));
+
+  ToolOutcome notANumber = runCommand(dir_, {"add", "--wait=soon", "--title", "T"});
+  EXPECT_EQ(notANumber.status, 2);
+  EXPECT_NE(notANumber.errors.find("--wait takes a number of seconds"), std::string::npos)
+      << notANumber.errors;
+}
+
 TEST_F(CatalogueLockTest, LeftoversOfKilledSavesGoWhenTheLockIsTaken) {
   writeFile(dir_ + "/CATALOGUE", kTwo);
   for (const char* name : {".CATALOGUE.a1B2c3", ".CATALOGUE.zzzzzz", ".CATALOGUE.short",

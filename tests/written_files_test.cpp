@@ -1,0 +1,228 @@
+// The files the commands write besides CATALOGUE, under real faults: an
+// export replaces its file only once all of it is on disk, and the
+// rejects file of --skip-bad is never written over, never through a link,
+// and never left from an import that did not happen.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/catalogue_image.h"
+#include "support/program_session.h"
+#include "support/row_names.h"
+#include "support/scratch_files.h"
+#include "support/small_file_system.h"
+#include "support/tool_run.h"
+
+namespace quillmere::testing {
+namespace {
+
+using ::quillmere::testing::PrintTo;  // rows show by name
+
+const StoredBook kDune{"Dune", "Frank Herbert", "Chilton", "SF", 1965, 1, 412};
+const std::string kHeader = "Number,Title,Author,Publisher,Genre,Copyright,Edition,Pages\r\n";
+const std::string kDuneExport = kHeader + "1,Dune,Frank Herbert,Chilton,SF,1965,1,412\r\n";
+constexpr uid_t kNobody = 65534;
+
+mode_t modeOf(const std::string& path) {
+  struct stat info {};
+  ::lstat(path.c_str(), &info);
+  return info.st_mode;
+}
+
+class WrittenFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override { dir_ = makeDirectory(); }
+  void TearDown() override { removeTree(dir_); }
+  void put(const std::string& name, const std::string& bytes) { writeFile(dir_ + "/" + name, bytes); }
+  std::optional<std::string> get(const std::string& name) { return readFile(dir_ + "/" + name); }
+  std::string dir_;
+};
+
+// --- export FILE
+
+TEST_F(WrittenFileTest, AnExportKeepsTheFilesPermissionsAndLinks) {
+  put("CATALOGUE", fileImage({kDune}));
+  put("real.csv", "earlier");
+  ASSERT_EQ(::chmod((dir_ + "/real.csv").c_str(), 0640), 0);
+  ASSERT_EQ(::symlink("real.csv", (dir_ + "/books.csv").c_str()), 0);
+  ToolOutcome got = runCommand(dir_, {"export", "books.csv"});
+  EXPECT_EQ(got.status, 0) << got.errors;
+  EXPECT_TRUE(S_ISLNK(modeOf(dir_ + "/books.csv")));
+  EXPECT_EQ(get("real.csv"), kDuneExport);
+  EXPECT_EQ(modeOf(dir_ + "/real.csv") & 07777, 0640u);
+  EXPECT_EQ(listDirectory(dir_), (std::vector<std::string>{"CATALOGUE", "books.csv", "real.csv"}));
+}
+
+TEST_F(WrittenFileTest, AnExportToAFifoGoesStraightThrough) {
+  put("CATALOGUE", fileImage({kDune}));
+  ASSERT_EQ(::mkfifo((dir_ + "/pipe").c_str(), 0666), 0);
+  std::string read;
+  std::thread reader([&] {
+    const int fd = ::open((dir_ + "/pipe").c_str(), O_RDONLY);
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) read.append(buffer, n);
+    ::close(fd);
+  });
+  ToolOutcome got = runCommand(dir_, {"export", "pipe"});
+  reader.join();
+  EXPECT_EQ(got.status, 0) << got.errors;
+  EXPECT_EQ(read, kDuneExport);
+  EXPECT_TRUE(S_ISFIFO(modeOf(dir_ + "/pipe")));
+}
+
+TEST_F(WrittenFileTest, AnExportThatDoesNotFitLeavesTheEarlierOneWhole) {
+  std::vector<StoredBook> books(300, kDune);
+  put("CATALOGUE", fileImage(books));
+  const std::string full = makeDirectory();
+  mountSmallFileSystem(full, "size=16k,mode=0777");
+  const std::string earlier = kDuneExport + std::string(6000, 'x');
+  writeFile(full + "/backup.csv", earlier);
+  ToolOutcome got = runCommand(dir_, {"export", full + "/backup.csv"});
+  const std::optional<std::string> after = readFile(full + "/backup.csv");
+  const std::vector<std::string> files = listDirectory(full);
+  unmountSmallFileSystem(full);
+  removeTree(full);
+  EXPECT_EQ(got.status, 1);
+  EXPECT_EQ(got.errors, "quillmere: " + full + "/backup.csv: No space left on device; the file "
+                        "there is left as it was\n");
+  EXPECT_EQ(after, earlier);
+  EXPECT_EQ(files, std::vector<std::string>{"backup.csv"}) << "no new file is left behind";
+}
+
+struct ExportFault {
+  std::string name;
+  Fault fault;
+  std::string errors;
+};
+
+class ExportFaultTest : public ::testing::TestWithParam<ExportFault> {};
+
+TEST_P(ExportFaultTest, LeavesTheEarlierExportWhole) {
+  Session s;
+  s.console = false;
+  s.catalogue = fileImage({kDune});
+  s.args = {"export", "books.csv"};
+  s.faults = {GetParam().fault};
+  s.prepare = [](const std::string& dir) { writeFile(dir + "/books.csv", "earlier"); };
+  std::optional<std::string> after;
+  s.inspect = [&](const std::string& dir) { after = readFile(dir + "/books.csv"); };
+  Outcome got = runProgram(s);
+  EXPECT_EQ(got.status, 1);
+  EXPECT_EQ(got.errors, GetParam().errors);
+  EXPECT_EQ(after, "earlier");
+  EXPECT_EQ(got.files, (std::vector<std::string>{"CATALOGUE", "books.csv"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Export, ExportFaultTest,
+    ::testing::Values(
+        ExportFault{"WriteFails", {"write", ".books.csv.", 1, "EIO"},
+                    "quillmere: books.csv: Input/output error; the file there is left as it was\n"},
+        ExportFault{"SyncFails", {"fsync", ".books.csv.", 1, "EIO"},
+                    "quillmere: books.csv: Input/output error; the file there is left as it was\n"},
+        ExportFault{"RenameFails", {"rename", "", 1, "EXDEV"},
+                    "quillmere: books.csv: Invalid cross-device link; the file there is left as "
+                    "it was\n"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(WrittenFileTest, ForASpreadsheetFormulasAreDefusedAndOnlyThen) {
+  const std::vector<StoredBook> books = {{"=HYPERLINK(\"http://x\")", "+1", "-2", "@SUM(A1)", 1, 2, 3},
+                                         {"\tTab", "\rReturn", "a=b", "", 4, 5, 6}};
+  put("CATALOGUE", fileImage(books));
+  ToolOutcome defused = runCommand(dir_, {"export", "--for-spreadsheet"});
+  EXPECT_EQ(defused.status, 0);
+  EXPECT_EQ(defused.output, kHeader +
+                                "1,\"'=HYPERLINK(\"\"http://x\"\")\",'+1,'-2,'@SUM(A1),1,2,3\r\n"
+                                "2,'\tTab,\"'\rReturn\",a=b,,4,5,6\r\n");
+  ToolOutcome exact = runCommand(dir_, {"export"});
+  EXPECT_EQ(exact.output, kHeader +
+                              "1,\"=HYPERLINK(\"\"http://x\"\")\",+1,-2,@SUM(A1),1,2,3\r\n"
+                              "2,\"\tTab\",\"\rReturn\",a=b,,4,5,6\r\n");
+}
+
+// --- The rejects file of import --skip-bad
+
+const std::string kOurs = "Title,Author,Publisher,Genre,Copyright,Edition,Pages\n";
+const std::string kOneBad = kOurs + "Good,A,P,G,1,2,3\nBad,A,P,G,x,2,3\n";
+const std::string kRejects =
+    "Title,Author,Publisher,Genre,Copyright,Edition,Pages,Problem\r\n"
+    "Bad,A,P,G,x,2,3,\"Copyright \"\"x\"\" is not a whole number from 0 to 4294967295\"\r\n";
+
+TEST_F(WrittenFileTest, ARejectsFileAlreadyThereIsNeverWrittenOver) {
+  put("in.csv", kOneBad);
+  put("in-rejects.csv", "fixed by hand");
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"import", "--skip-bad", "in.csv"},
+        {"import", "--skip-bad", "--dry-run", "in.csv"}}) {
+    ToolOutcome got = runCommand(dir_, args);
+    EXPECT_EQ(got.status, 1);
+    EXPECT_EQ(got.errors, "quillmere: in-rejects.csv is there already, and the rows refused would "
+                          "go to it; move it away, or name another file with --rejects FILE; "
+                          "nothing was imported\n");
+    EXPECT_EQ(get("in-rejects.csv"), "fixed by hand");
+    EXPECT_EQ(get("CATALOGUE"), std::nullopt);
+  }
+  ToolOutcome named = runCommand(dir_, {"import", "--skip-bad", "--rejects", "again.csv", "in.csv"});
+  EXPECT_EQ(named.status, 0) << named.errors;
+  EXPECT_EQ(get("again.csv"), kRejects);
+  EXPECT_EQ(get("in-rejects.csv"), "fixed by hand");
+}
+
+// In a shared sticky directory, another user's link where the rejects
+// would go, to a file of the user's: refused, and the file untouched.
+TEST_F(WrittenFileTest, ALinkPlantedWhereTheRejectsWouldGoIsRefused) {
+  const std::string mine = makeDirectory();
+  writeFile(mine + "/precious", "precious");
+  ASSERT_EQ(::chmod(dir_.c_str(), 01777), 0);
+  put("in.csv", kOneBad);
+  const std::string planted = dir_ + "/in-rejects.csv";
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const bool ok = ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0 &&
+                    ::symlink((mine + "/precious").c_str(), planted.c_str()) == 0;
+    ::_exit(ok ? 0 : 1);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ASSERT_EQ(status, 0) << "the other user plants the link";
+  ToolOutcome got = runCommand(dir_, {"import", "--skip-bad", "in.csv"});
+  EXPECT_EQ(got.status, 1);
+  EXPECT_EQ(readFile(mine + "/precious"), "precious");
+  EXPECT_TRUE(S_ISLNK(modeOf(planted)));
+  removeTree(mine);
+}
+
+// The rows refused belong to an import that did not happen.
+TEST(RejectsFile, IsNotLeftFromAnImportWhoseSaveFailed) {
+  Session s;
+  s.console = false;
+  s.catalogue = fileImage({kDune});
+  s.args = {"import", "--skip-bad", "in.csv"};
+  s.faults = {{"fsync", ".CATALOGUE.", 1, "EIO"}};  // the catalogue's save fails
+  s.prepare = [](const std::string& dir) { writeFile(dir + "/in.csv", kOneBad); };
+  Outcome got = runProgram(s);
+  EXPECT_EQ(got.status, 1);
+  EXPECT_EQ(got.errors,
+            "in.csv:3: refused: Copyright \"x\" is not a whole number from 0 to 4294967295\n"
+            "quillmere: cannot write CATALOGUE: Input/output error; it is left as it was, and "
+            "nothing was imported\n");
+  EXPECT_EQ(got.catalogue, fileImage({kDune}));
+  EXPECT_EQ(got.files, (std::vector<std::string>{"CATALOGUE", "in.csv"}));
+}
+
+TEST_F(WrittenFileTest, RejectsNeedsSkipBad) {
+  put("in.csv", kOneBad);
+  ToolOutcome got = runCommand(dir_, {"import", "--rejects", "r.csv", "in.csv"});
+  EXPECT_EQ(got.status, 2);
+  EXPECT_NE(got.errors.find("--rejects requires --skip-bad"), std::string::npos) << got.errors;
+}
+
+}  // namespace
+}  // namespace quillmere::testing
