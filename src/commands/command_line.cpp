@@ -41,7 +41,8 @@ constexpr const char kAbout[] =
 
 constexpr const char kExitStatus[] =
     "Exit status: 0 on success, 1 when the command fails (search: nothing\n"
-    "found; duplicates: some found), 2 for a wrong command line.";
+    "found; duplicates: some found), 2 for a wrong command line, 75 when a\n"
+    "command that writes finds the catalogue open in another quillmere.";
 
 }  // namespace
 
