@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/background_program.h"
 #include "support/catalogue_image.h"
 #include "support/program_session.h"
 #include "support/row_names.h"
@@ -197,6 +198,26 @@ TEST_F(WrittenFileTest, ALinkPlantedWhereTheRejectsWouldGoIsRefused) {
   EXPECT_EQ(readFile(mine + "/precious"), "precious");
   EXPECT_TRUE(S_ISLNK(modeOf(planted)));
   removeTree(mine);
+}
+
+// A file that appears where the rejects would go while the import reads
+// (a link planted in a shared directory, say) is not written over either.
+TEST_F(WrittenFileTest, ARejectsFileThatAppearsMeanwhileIsNotWrittenOver) {
+  put("CATALOGUE", fileImage({kDune}));
+  put("precious", "precious");
+  ASSERT_EQ(::mkfifo((dir_ + "/in.csv").c_str(), 0666), 0);
+  BackgroundProgram import = BackgroundProgram::command(dir_, {"import", "--skip-bad", "in.csv"});
+  const int csv = ::open((dir_ + "/in.csv").c_str(), O_WRONLY);
+  ASSERT_GE(csv, 0);
+  ASSERT_EQ(::write(csv, kOneBad.data(), kOneBad.size()), static_cast<ssize_t>(kOneBad.size()));
+  ASSERT_EQ(::symlink("precious", (dir_ + "/in-rejects.csv").c_str()), 0);
+  ::close(csv);
+  EXPECT_EQ(import.finish(), 1);
+  EXPECT_EQ(get("precious"), "precious");
+  EXPECT_TRUE(S_ISLNK(modeOf(dir_ + "/in-rejects.csv")));
+  EXPECT_EQ(get("CATALOGUE"), fileImage({kDune})) << "nothing was imported";
+  EXPECT_EQ(listDirectory(dir_),
+            (std::vector<std::string>{"CATALOGUE", "in-rejects.csv", "in.csv", "precious"}));
 }
 
 // The rows refused belong to an import that did not happen.

@@ -171,6 +171,7 @@ bool saveCatalogueForCommand(std::string_view whatIsLost) {
                                               /*keepPrevious=*/true);
   const std::string warning = backupWarning(saved.backup);
   if (!warning.empty()) complain("warning: " + warning);
+  // kCannotOpen without an error: there is something, but no regular file.
   const std::string why = saved.error != 0 ? std::strerror(saved.error) : "not a regular file";
   const std::string leftAlone = "; it is left as it was, and " + std::string(whatIsLost);
   switch (saved.outcome) {

@@ -16,6 +16,7 @@ std::size_t writeFully(int fd, const void* data, std::size_t size) {
   while (done < size) {
     ssize_t n = writeCall(fd, bytes + done, size - done);
     if (n < 0 && errno == EINTR) continue;
+    if (n == 0) errno = EIO;  // a device that takes nothing, and says nothing of why
     if (n <= 0) break;
     done += static_cast<std::size_t>(n);
   }
