@@ -273,7 +273,9 @@ std::string jsonOf(const std::vector<std::int32_t>& indices) {
 
 std::string csvOf(const std::vector<std::int32_t>& indices) {
   std::string out = std::string(csv::kExportHeader) + "\r\n";
-  for (std::int32_t index : indices) csv::appendBookRow(out, index + 1, *theCatalogue().books[index]);
+  for (std::int32_t index : indices) {
+    csv::appendBookRow(out, index + 1, *theCatalogue().books[index]);
+  }
   return out;
 }
 

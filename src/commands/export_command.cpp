@@ -80,7 +80,8 @@ int exportCatalogue(const ExportOptions& options) {
   if (!loadCatalogueForCommand(false)) return 1;
 
   const Catalogue& catalogue = theCatalogue();
-  const csv::Cells cells = options.forSpreadsheet ? csv::Cells::kForSpreadsheet : csv::Cells::kExact;
+  const csv::Cells cells =
+      options.forSpreadsheet ? csv::Cells::kForSpreadsheet : csv::Cells::kExact;
   std::string out = csv::kExportHeader;
   out += "\r\n";
   for (std::int32_t index = 0; index < catalogue.count; ++index) {
@@ -97,7 +98,8 @@ int exportCatalogue(const ExportOptions& options) {
 
 CommandRun declareExport(CLI::App& command) {
   auto options = std::make_shared<ExportOptions>();
-  command.add_option("CSVFILE", options->csvPath, "the file to write (standard output when left out)");
+  command.add_option("CSVFILE", options->csvPath,
+                     "the file to write (standard output when left out)");
   command.add_flag("--for-spreadsheet", options->forSpreadsheet,
                    "put ' before a text that begins with = + - @, a tab or a carriage return, "
                    "so that a spreadsheet never takes it for a formula");

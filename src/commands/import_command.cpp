@@ -85,12 +85,15 @@ std::string rejectsPathFor(const std::string& csvPath) {
 class RejectsFile {
  public:
   RejectsFile(std::string path, char delimiter)
-      : path_(std::move(path)), delimiter_(delimiter), file_(path_, NewFile::Placement::kNoReplace) {}
+      : path_(std::move(path)),
+        delimiter_(delimiter),
+        file_(path_, NewFile::Placement::kNoReplace) {}
 
   const std::string& path() const { return path_; }
 
   // False, with error() set, when the file cannot be written.
-  bool add(const std::vector<std::string>& header, const csv::CsvRow& row, const std::string& problem) {
+  bool add(const std::vector<std::string>& header, const csv::CsvRow& row,
+           const std::string& problem) {
     std::string out;
     if (file_.fd() < 0) {
       if (!file_.open()) return fail();
@@ -240,7 +243,7 @@ class Import {
     }
     if (options_.dryRun) {
       writeOut(summary + "; the catalogue would hold " +
-                                  std::to_string(catalogue_.count + taken_) + ".\n");
+               std::to_string(catalogue_.count + taken_) + ".\n");
       return 0;
     }
     writeAll(STDERR_FILENO, cuts_.text(csvPath_) + warnings_.text(csvPath_) +

@@ -51,7 +51,9 @@ class SignalsForPager {
     }
   }
   ~SignalsForPager() {
-    for (std::size_t i = 0; i < kSignals.size(); ++i) ::sigaction(kSignals[i], &previous_[i], nullptr);
+    for (std::size_t i = 0; i < kSignals.size(); ++i) {
+      ::sigaction(kSignals[i], &previous_[i], nullptr);
+    }
   }
   SignalsForPager(const SignalsForPager&) = delete;
   SignalsForPager& operator=(const SignalsForPager&) = delete;

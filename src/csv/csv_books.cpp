@@ -251,7 +251,8 @@ void appendBookRow(std::string& out, std::int32_t number, const Book& book, Cell
   for (BookText field : kBookTexts) {
     out += ',';
     const std::string_view text = storedText(book, field);
-    const bool formula = !text.empty() && std::string_view("=+-@\t\r").find(text[0]) != std::string_view::npos;
+    const bool formula =
+        !text.empty() && std::string_view("=+-@\t\r").find(text[0]) != std::string_view::npos;
     if (cells == Cells::kForSpreadsheet && formula) {
       std::string defused(1, '\'');
       defused += text;

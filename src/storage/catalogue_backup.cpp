@@ -66,7 +66,8 @@ std::string backupWarning(const BackupReport& report) {
       why = std::string("it cannot be made here (") + std::strerror(report.error) + ")";
       break;
     case BackupOutcome::kLeftAlone:
-      why = "the CATALOGUE~ there is not a regular file of the catalogue's owner, and is left alone";
+      why = "the CATALOGUE~ there is not a regular file of the catalogue's owner, and is left "
+            "alone";
       break;
   }
   return "no backup of the previous catalogue was kept as CATALOGUE~: " + why +

@@ -65,7 +65,8 @@ bool lockWaiting(int fd, std::optional<std::chrono::milliseconds> patience) {
     if (retryInterrupted([fd] { return ::flock(fd, LOCK_EX | LOCK_NB); }) == 0) return true;
     const auto left = deadline - std::chrono::steady_clock::now();
     if (errno != EWOULDBLOCK || left <= std::chrono::steady_clock::duration::zero()) return false;
-    const auto nap = std::min<std::chrono::steady_clock::duration>(left, std::chrono::milliseconds(50));
+    const auto nap =
+        std::min<std::chrono::steady_clock::duration>(left, std::chrono::milliseconds(50));
     const auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(nap).count();
     const timespec pause{static_cast<time_t>(nanoseconds / 1000000000),
                          static_cast<long>(nanoseconds % 1000000000)};

@@ -57,7 +57,8 @@ bool NewFile::open() {
       errno = EEXIST;
       return false;
     }
-    const int probe = retryInterrupted([this] { return ::open(target_.c_str(), O_WRONLY | O_CLOEXEC); });
+    const int probe =
+        retryInterrupted([this] { return ::open(target_.c_str(), O_WRONLY | O_CLOEXEC); });
     if (probe < 0) return false;
     ::close(probe);
   }
