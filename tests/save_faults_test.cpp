@@ -134,12 +134,9 @@ class SaveFaultTest : public ::testing::TestWithParam<WriterFault> {};
 // fresh directory of its own.)
 Outcome runWriter(const std::vector<std::string>& args, std::vector<Fault> faults,
                   std::function<void(const std::string& dir)> inspect) {
-  Session s;
-  s.console = false;
-  s.catalogue = kTwo;
-  s.args = args;
-  s.faults = std::move(faults);
-  s.prepare = [](const std::string& dir) { writeFile(dir + "/in.csv", kCsv); };
+  Session s = commandSession(args, kTwo, std::move(faults), [](const std::string& dir) {
+    writeFile(dir + "/in.csv", kCsv);
+  });
   s.inspect = std::move(inspect);
   return runProgram(s);
 }
@@ -269,13 +266,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.name; });
 
 TEST(Backup, ThatCannotBeMadeSaysAnOlderOneRemains) {
-  Session s;
-  s.console = false;
-  s.catalogue = kTwo;
-  s.args = {"add", "--title", "T"};
-  s.faults = {{"link", "", 1, "EIO"}};
+  Session s = commandSession({"add", "--title", "T"}, kTwo, {{"link", "", 1, "EIO"}},
+                             [](const std::string& dir) { writeFile(dir + "/CATALOGUE~", "older"); });
   std::optional<std::string> backup;
-  s.prepare = [](const std::string& dir) { writeFile(dir + "/CATALOGUE~", "older"); };
   s.inspect = [&](const std::string& dir) { backup = readFile(dir + "/CATALOGUE~"); };
   Outcome got = runProgram(s);
   EXPECT_EQ(got.status, 0);
@@ -305,12 +298,9 @@ TEST(Backup, TheMenusSaveKeepsItTooAndEverySaveMovesItOn) {
 // Killed between the link and its rename: the older CATALOGUE~ was never
 // missing, and the link left behind goes when the lock is next taken.
 TEST(Backup, KilledBetweenItsTwoStepsLeavesTheOlderOneAndNothingForLong) {
-  Session s;
-  s.console = false;
-  s.catalogue = kTwo;
-  s.args = {"add", "--title", "T"};
-  s.faults = {{"rename", "\"CATALOGUE~\")", 1, "", "SIGKILL"}};
-  s.prepare = [](const std::string& dir) { writeFile(dir + "/CATALOGUE~", "older"); };
+  Session s = commandSession({"add", "--title", "T"}, kTwo,
+                             {{"rename", "\"CATALOGUE~\")", 1, "", "SIGKILL"}},
+                             [](const std::string& dir) { writeFile(dir + "/CATALOGUE~", "older"); });
   std::optional<std::string> backup;
   int leftovers = 0;
   ToolOutcome again;

@@ -106,12 +106,8 @@ struct ExportFault {
 class ExportFaultTest : public ::testing::TestWithParam<ExportFault> {};
 
 TEST_P(ExportFaultTest, LeavesTheEarlierExportWhole) {
-  Session s;
-  s.console = false;
-  s.catalogue = fileImage({kDune});
-  s.args = {"export", "books.csv"};
-  s.faults = {GetParam().fault};
-  s.prepare = [](const std::string& dir) { writeFile(dir + "/books.csv", "earlier"); };
+  Session s = commandSession({"export", "books.csv"}, fileImage({kDune}), {GetParam().fault},
+                             [](const std::string& dir) { writeFile(dir + "/books.csv", "earlier"); });
   std::optional<std::string> after;
   s.inspect = [&](const std::string& dir) { after = readFile(dir + "/books.csv"); };
   Outcome got = runProgram(s);
@@ -222,12 +218,10 @@ TEST_F(WrittenFileTest, ARejectsFileThatAppearsMeanwhileIsNotWrittenOver) {
 
 // The rows refused belong to an import that did not happen.
 TEST(RejectsFile, IsNotLeftFromAnImportWhoseSaveFailed) {
-  Session s;
-  s.console = false;
-  s.catalogue = fileImage({kDune});
-  s.args = {"import", "--skip-bad", "in.csv"};
-  s.faults = {{"fsync", ".CATALOGUE.", 1, "EIO"}};  // the catalogue's save fails
-  s.prepare = [](const std::string& dir) { writeFile(dir + "/in.csv", kOneBad); };
+  // The catalogue's save fails.
+  Session s = commandSession({"import", "--skip-bad", "in.csv"}, fileImage({kDune}),
+                             {{"fsync", ".CATALOGUE.", 1, "EIO"}},
+                             [](const std::string& dir) { writeFile(dir + "/in.csv", kOneBad); });
   Outcome got = runProgram(s);
   EXPECT_EQ(got.status, 1);
   EXPECT_EQ(got.errors,

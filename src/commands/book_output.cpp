@@ -1,13 +1,13 @@
 #include "commands/book_output.h"
 
+#include <langinfo.h>
+#include <locale.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 #include <utf8proc.h>
 
 #include <algorithm>
-#include <clocale>
 #include <cstdlib>
-#include <langinfo.h>
 #include <nlohmann/json.hpp>
 
 #include "catalogue/caret_notation.h"

@@ -3,7 +3,6 @@
 #include <utf8proc.h>
 
 #include <cstdlib>
-#include <cstring>
 
 namespace quillmere::commands {
 

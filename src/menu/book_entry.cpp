@@ -1,7 +1,6 @@
 #include "menu/book_entry.h"
 
 #include <cstdint>
-#include <cstring>
 #include <span>
 #include <string>
 #include <string_view>

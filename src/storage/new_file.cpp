@@ -10,18 +10,23 @@
 
 namespace quillmere {
 
+namespace {
+
+// The permission bits a new file gets here: 0666 less the umask.
+mode_t newFileMode() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+}  // namespace
+
 int makeNewFile(std::string& pattern) {
   const std::string original = pattern;
   return retryInterrupted([&] {
     pattern = original;  // mkostemp may have filled in the X's before it failed
     return ::mkostemp(pattern.data(), O_CLOEXEC);
   });
-}
-
-mode_t newFileMode() {
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return 0666 & ~mask;
 }
 
 bool copyPermissions(int fd, const struct stat* old) {

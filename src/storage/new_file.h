@@ -16,9 +16,6 @@ namespace quillmere {
 // XXXXXX; on success `pattern` holds its name. -1 on failure.
 int makeNewFile(std::string& pattern);
 
-// The permission bits a new file gets here: 0666 less the umask.
-mode_t newFileMode();
-
 // Gives the new file at `fd` the old file's owner (where allowed) and
 // permission bits, or those of a new file when there was none. False when
 // the bits cannot be set: a save must not quietly change who may read it.

@@ -102,6 +102,20 @@ struct Outcome {
 
 Outcome runProgram(const Session& session);
 
+// A command (`args`) run without a controlling terminal on `catalogue`,
+// under `faults`, after `prepare` has put what else it needs beside it.
+inline Session commandSession(std::vector<std::string> args, std::string catalogue,
+                              std::vector<Fault> faults,
+                              std::function<void(const std::string& dir)> prepare) {
+  Session s;
+  s.console = false;
+  s.args = std::move(args);
+  s.catalogue = std::move(catalogue);
+  s.faults = std::move(faults);
+  s.prepare = std::move(prepare);
+  return s;
+}
+
 // Runs a terminal session; `output` is all the terminal showed (echo and
 // cursor movement included), `unsentKeys` the keys of steps never reached.
 Outcome runAtTerminal(const TerminalSession& session);
