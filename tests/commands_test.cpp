@@ -50,7 +50,7 @@ TEST_F(CommandTest, ListWritesEveryBookInEachFormat) {
   EXPECT_EQ(tsvOut.status, 0);
   EXPECT_EQ(tsvOut.output, kTsvHeader + tsv(1, kDune) + tsv(2, kEmma));
   EXPECT_EQ(run({"list", "--format", "csv"}).output,
-            "Number,Title,Author,Publisher,Genre,Copyright,Edition,Pages\r\n"
+            "Number,Title,Author,Publisher,Genre,Year,Edition,Pages\r\n"
             "1,Dune,Frank Herbert,Chilton,SF,1965,1,412\r\n"
             "2,Emma,Jane Austen,John Murray,Novel,1815,1,474\r\n");
   EXPECT_EQ(run({"list", "--format", "table"}).output,
@@ -69,8 +69,9 @@ TEST_F(CommandTest, ListSortsByFieldsThenNumber) {
             kTsvHeader + tsv(3, later) + tsv(1, kEmma) + tsv(2, kDune) + tsv(4, lower));
   ToolOutcome bad = run({"list", "--sort", "colour"});
   EXPECT_EQ(bad.status, 2);
-  EXPECT_EQ(bad.errors, "quillmere: --sort: no field named \"colour\"; the fields are title, "
-                        "author, publisher, genre, year, edition, pages, number\n");
+  EXPECT_EQ(bad.errors,
+            "quillmere: --sort: no field named \"colour\"; the fields are title, author, surname, "
+            "publisher, genre, year, edition, pages, number\n");
 }
 
 TEST_F(CommandTest, JsonIsValidForAnyBytesAndSaysWhatItEscaped) {
@@ -146,7 +147,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(CommandTest, ShowGivesTheBooksAskedForAndNamesAnUnknownNumber) {
   put({kDune, kEmma});
-  EXPECT_EQ(run({"show", "2", "1"}).output, kTsvHeader + tsv(2, kEmma) + tsv(1, kDune));
+  EXPECT_EQ(run({"show", "2", "1"}).output,
+            "Number: 2\nTitle: Emma\nAuthor: Jane Austen\nPublisher: John Murray\nGenre: Novel\n"
+            "Year: 1815\nEdition: 1\nPages: 474\n\n"
+            "Number: 1\nTitle: Dune\nAuthor: Frank Herbert\nPublisher: Chilton\nGenre: SF\n"
+            "Year: 1965\nEdition: 1\nPages: 412\n");
+  EXPECT_EQ(run({"show", "--format", "tsv", "2", "1"}).output,
+            kTsvHeader + tsv(2, kEmma) + tsv(1, kDune));
   ToolOutcome unknown = run({"show", "1", "3"});
   EXPECT_EQ(unknown.status, 1);
   EXPECT_EQ(unknown.output, "");

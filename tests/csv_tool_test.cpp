@@ -18,7 +18,7 @@ namespace {
 
 using ::quillmere::testing::PrintTo;  // rows show by name
 
-const std::string kHeader = "Number,Title,Author,Publisher,Genre,Copyright,Edition,Pages\r\n";
+const std::string kHeader = "Number,Title,Author,Publisher,Genre,Year,Edition,Pages\r\n";
 const std::string kImportHeader = "Title,Author,Publisher,Genre,Copyright,Edition,Pages\n";
 
 const StoredBook kDune{"Dune", "Frank Herbert", "Chilton, Inc.", "Science Fiction", 1965, 1, 412};
@@ -93,7 +93,11 @@ TEST_P(ExportRefusalTest, FailsAndTouchesNothing) {
   ToolOutcome outcome = run(c.args);
   EXPECT_EQ(outcome.status, 1);
   EXPECT_EQ(outcome.output, "");
-  EXPECT_EQ(outcome.errors, c.errors);
+  std::string errors = c.errors;
+  if (const std::size_t at = errors.find("{dir}"); at != std::string::npos) {
+    errors.replace(at, 5, dir_);
+  }
+  EXPECT_EQ(outcome.errors, errors);
   EXPECT_EQ(get("CATALOGUE"), c.catalogue);
   EXPECT_EQ(files(), c.catalogue ? std::vector<std::string>{"CATALOGUE"} : std::vector<std::string>{});
 }
@@ -102,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
     Export, ExportRefusalTest,
     ::testing::Values(
         ExportRefusal{"NoCatalogue", std::nullopt, {"export"},
-                      "quillmere: CATALOGUE: No such file or directory\n"},
+                      "quillmere: no CATALOGUE in {dir} (use -C DIR or set QUILLMERE_DIR)\n"},
         ExportRefusal{"OntoTheCatalogueItself", fileImage({kDune}), {"export", "./CATALOGUE"},
                       "quillmere: ./CATALOGUE is the catalogue itself; export to another file\n"},
         ExportRefusal{"ADamagedCatalogue", littleEndian(2) + recordImage(kDune), {"export", "out.csv"},

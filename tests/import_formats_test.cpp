@@ -180,7 +180,7 @@ TEST_F(ImportTest, AnUnknownHeaderIsShownWithWhatIsKnown) {
             0u)
       << got.errors;
   EXPECT_NE(got.errors.find("    this program's export: Title, Author, Publisher, Genre, "
-                            "Copyright, Edition, Pages (known by Genre or Copyright or Edition)\n"),
+                            "Year, Edition, Pages (known by Genre or Copyright or Edition)\n"),
             std::string::npos);
   EXPECT_EQ(get("CATALOGUE"), std::nullopt);
 }

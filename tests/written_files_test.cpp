@@ -27,7 +27,7 @@ namespace {
 using ::quillmere::testing::PrintTo;  // rows show by name
 
 const StoredBook kDune{"Dune", "Frank Herbert", "Chilton", "SF", 1965, 1, 412};
-const std::string kHeader = "Number,Title,Author,Publisher,Genre,Copyright,Edition,Pages\r\n";
+const std::string kHeader = "Number,Title,Author,Publisher,Genre,Year,Edition,Pages\r\n";
 const std::string kDuneExport = kHeader + "1,Dune,Frank Herbert,Chilton,SF,1965,1,412\r\n";
 constexpr uid_t kNobody = 65534;
 

@@ -9,7 +9,55 @@ std::optional<BookField> fieldNamed(std::string_view name) {
   for (const FieldName& known : kFieldNames) {
     if (known.name == name) return known.field;
   }
+  if (name == "copyright") return BookField::kYear;
   return std::nullopt;
+}
+
+std::string_view nameOf(BookField field) {
+  for (const FieldName& known : kFieldNames) {
+    if (known.field == field) return known.name;
+  }
+  return "number";
+}
+
+std::string headingOf(BookField field) {
+  std::string heading(nameOf(field));
+  heading[0] = static_cast<char>(heading[0] - 'a' + 'A');
+  return heading;
+}
+
+std::vector<BookField> allFields() {
+  return {BookField::kNumber, BookField::kTitle, BookField::kAuthor, BookField::kPublisher,
+          BookField::kGenre,  BookField::kYear,  BookField::kEdition, BookField::kPages};
+}
+
+std::optional<std::vector<BookField>> fieldList(std::string_view names, std::string_view option,
+                                                std::string& problem) {
+  std::vector<BookField> fields;
+  while (true) {
+    const std::size_t comma = names.find(',');
+    const std::string_view name = names.substr(0, comma);
+    const std::optional<BookField> field = fieldNamed(name);
+    if (!field) {
+      problem = std::string(option) + ": no field named \"" + std::string(name) +
+                "\"; the fields are number, title, author, publisher, genre, year, edition, "
+                "pages";
+      return std::nullopt;
+    }
+    fields.push_back(*field);
+    if (comma == std::string_view::npos) return fields;
+    names.remove_prefix(comma + 1);
+  }
+}
+
+std::optional<BookText> textOf(BookField field) {
+  switch (field) {
+    case BookField::kTitle: return BookText::kTitle;
+    case BookField::kAuthor: return BookText::kAuthor;
+    case BookField::kPublisher: return BookText::kPublisher;
+    case BookField::kGenre: return BookText::kGenre;
+    default: return std::nullopt;
+  }
 }
 
 std::optional<std::int32_t> bookNumber(std::string_view text) {

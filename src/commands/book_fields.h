@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "catalogue/book.h"
 
@@ -25,7 +26,24 @@ inline constexpr FieldName kFieldNames[] = {
     {BookField::kPages, "pages"},     {BookField::kNumber, "number"},
 };
 
+// The field `name` names ("copyright" is another name for the year).
 std::optional<BookField> fieldNamed(std::string_view name);
+
+// The field's name in JSON and on the command line ("year"), and as a
+// heading ("Year").
+std::string_view nameOf(BookField field);
+std::string headingOf(BookField field);
+
+// Every field, in the order a listing writes them: number first.
+std::vector<BookField> allFields();
+
+// The fields named in `names`, split at commas; nothing, with `problem`
+// saying why for `option`, when one is not a field.
+std::optional<std::vector<BookField>> fieldList(std::string_view names, std::string_view option,
+                                                std::string& problem);
+
+// The text a field is, or nothing for a number.
+std::optional<BookText> textOf(BookField field);
 
 // A book number from 1 to the catalogue's count, as typed; nothing when
 // it is not one.

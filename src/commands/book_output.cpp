@@ -21,7 +21,7 @@ namespace quillmere::commands {
 
 namespace {
 
-constexpr const char* kFormats[] = {"table", "csv", "tsv", "json"};
+constexpr const char* kFormats[] = {"table", "csv", "tsv", "json", "jsonl"};
 
 // Visits each UTF-8 character of `text`: `character(bytes, codepoint)`
 // for a valid one, `stray(byte)` for a byte that begins none.
@@ -121,9 +121,20 @@ Cell cutTo(const Cell& cell, std::size_t width) {
   return cut;
 }
 
+// What a field of a book holds, as text: a stored text, or a number.
+std::string valueOf(std::int32_t index, BookField field) {
+  const Book& book = *theCatalogue().books[index];
+  if (const std::optional<BookText> text = textOf(field)) return std::string(storedText(book, *text));
+  switch (field) {
+    case BookField::kYear: return std::to_string(book.copyright);
+    case BookField::kEdition: return std::to_string(book.edition);
+    case BookField::kPages: return std::to_string(book.pages);
+    default: return std::to_string(index + 1);
+  }
+}
+
 struct Column {
-  const char* heading;
-  bool right;  // numbers
+  BookField field;
   std::size_t width = 0;
 };
 
@@ -139,61 +150,98 @@ TerminalSize terminalSize() {
   return {size.ws_col, size.ws_row};
 }
 
-std::string tableOf(const std::vector<std::int32_t>& indices, const TerminalSize& terminal) {
-  std::vector<Column> columns = {{"Number", true}, {"Title", false},   {"Author", false},
-                                 {"Publisher", false}, {"Genre", false}, {"Year", true},
-                                 {"Edition", true}, {"Pages", true}};
-  std::vector<std::vector<Cell>> rows;
-  const Catalogue& catalogue = theCatalogue();
-  for (std::int32_t index : indices) {
-    const Book& book = *catalogue.books[index];
-    std::vector<Cell> row = {shown(std::to_string(index + 1))};
-    for (BookText text : kBookTexts) row.push_back(shown(storedText(book, text)));
-    for (std::uint32_t number : {book.copyright, book.edition, book.pages}) {
-      row.push_back(shown(std::to_string(number)));
-    }
-    rows.push_back(std::move(row));
-  }
-  for (std::size_t c = 0; c < columns.size(); ++c) {
-    columns[c].width = shown(columns[c].heading).width;
-    for (const auto& row : rows) columns[c].width = std::max(columns[c].width, row[c].width);
-  }
-  // Too wide for the terminal: the widest text column gives way first.
-  constexpr std::size_t kGap = 2, kNarrowest = 6;
-  const auto total = [&] {
-    std::size_t sum = kGap * (columns.size() - 1);
-    for (const Column& column : columns) sum += column.width;
-    return sum;
-  };
-  while (terminal.columns != 0 && total() > terminal.columns) {
+constexpr std::size_t kGap = 2;
+
+// Narrows the text columns, the widest first, down to kNarrowest each,
+// until the table fits in `limit` columns or can give no more.
+void squeeze(std::vector<Column>& columns, std::size_t limit) {
+  constexpr std::size_t kNarrowest = 6;
+  std::size_t total = kGap * (columns.size() - 1);
+  for (const Column& column : columns) total += column.width;
+  while (total > limit) {
     Column* widest = nullptr;
-    for (std::size_t c = 1; c <= 4; ++c) {
-      if (columns[c].width > kNarrowest && (!widest || columns[c].width > widest->width)) {
-        widest = &columns[c];
+    for (Column& column : columns) {
+      if (textOf(column.field) && column.width > kNarrowest &&
+          (!widest || column.width > widest->width)) {
+        widest = &column;
       }
     }
     if (widest == nullptr) break;
     --widest->width;
+    --total;
+  }
+}
+
+// At a terminal too narrow for every column, the less needed ones go
+// before the title is cut to fewer than kTitleRoom columns.
+void dropForTitle(std::vector<Column>& columns, std::size_t limit) {
+  constexpr std::size_t kTitleRoom = 20;
+  constexpr BookField kLeastNeeded[] = {BookField::kEdition, BookField::kPages, BookField::kGenre,
+                                        BookField::kPublisher};
+  const auto titleWidth = [](const std::vector<Column>& of) -> std::optional<std::size_t> {
+    for (const Column& column : of) {
+      if (column.field == BookField::kTitle) return column.width;
+    }
+    return std::nullopt;
+  };
+  const std::optional<std::size_t> natural = titleWidth(columns);
+  if (!natural) return;
+  for (BookField field : kLeastNeeded) {
+    std::vector<Column> squeezed = columns;
+    squeeze(squeezed, limit);
+    if (*titleWidth(squeezed) >= std::min(kTitleRoom, *natural)) return;
+    std::erase_if(columns, [field](const Column& column) { return column.field == field; });
+  }
+}
+
+std::string tableOf(const std::vector<std::int32_t>& indices, const std::vector<BookField>& fields,
+                    bool fieldsChosen, const TerminalSize& terminal) {
+  std::vector<Column> columns;
+  for (BookField field : fields) {
+    columns.push_back({field, shown(headingOf(field)).width});
+  }
+  std::vector<std::vector<Cell>> rows;
+  for (std::int32_t index : indices) {
+    std::vector<Cell> row;
+    for (std::size_t c = 0; c < fields.size(); ++c) {
+      row.push_back(shown(valueOf(index, fields[c])));
+      columns[c].width = std::max(columns[c].width, row.back().width);
+    }
+    rows.push_back(std::move(row));
+  }
+  if (terminal.columns != 0) {
+    if (!fieldsChosen) dropForTitle(columns, terminal.columns);
+    squeeze(columns, terminal.columns);
+  }
+  // Each column's place among the fields, since some may have been dropped.
+  std::vector<std::size_t> places;
+  for (const Column& column : columns) {
+    places.push_back(static_cast<std::size_t>(
+        std::find(fields.begin(), fields.end(), column.field) - fields.begin()));
   }
   std::string out;
   const auto line = [&](const std::vector<Cell>& cells) {
-    std::string text;
     for (std::size_t c = 0; c < columns.size(); ++c) {
-      const Cell cell = cutTo(cells[c], columns[c].width);
+      const Cell cell = cutTo(cells[places[c]], columns[c].width);
       const std::string pad(columns[c].width - cell.width, ' ');
-      if (c != 0) text += std::string(kGap, ' ');
-      text += columns[c].right ? pad + cell.text : cell.text + (c + 1 < columns.size() ? pad : "");
+      if (c != 0) out.append(kGap, ' ');
+      if (!textOf(columns[c].field)) {
+        out += pad + cell.text;  // numbers to the right
+      } else {
+        out += cell.text;
+        if (c + 1 < columns.size()) out += pad;
+      }
     }
-    out += text + "\n";
+    out += "\n";
   };
   std::vector<Cell> headings;
-  for (const Column& column : columns) headings.push_back(shown(column.heading));
+  for (BookField field : fields) headings.push_back(shown(headingOf(field)));
   line(headings);
   for (const auto& row : rows) line(row);
   return out;
 }
 
-// --- tsv and json
+// --- tsv, csv and json
 
 std::string tsvField(std::string_view text) {
   std::string out;
@@ -209,17 +257,36 @@ std::string tsvField(std::string_view text) {
   return out;
 }
 
-std::string tsvOf(const std::vector<std::int32_t>& indices) {
-  std::string out = "Number\tTitle\tAuthor\tPublisher\tGenre\tYear\tEdition\tPages\n";
-  const Catalogue& catalogue = theCatalogue();
+std::string tsvOf(const std::vector<std::int32_t>& indices, const std::vector<BookField>& fields) {
+  std::string out;
+  for (BookField field : fields) {
+    if (!out.empty()) out += '\t';
+    out += headingOf(field);
+  }
+  out += '\n';
   for (std::int32_t index : indices) {
-    const Book& book = *catalogue.books[index];
-    out += std::to_string(index + 1);
-    for (BookText text : kBookTexts) out += "\t" + tsvField(storedText(book, text));
-    for (std::uint32_t number : {book.copyright, book.edition, book.pages}) {
-      out += "\t" + std::to_string(number);
+    for (std::size_t c = 0; c < fields.size(); ++c) {
+      if (c != 0) out += '\t';
+      out += tsvField(valueOf(index, fields[c]));
     }
-    out += "\n";
+    out += '\n';
+  }
+  return out;
+}
+
+std::string csvOf(const std::vector<std::int32_t>& indices, const std::vector<BookField>& fields) {
+  std::string out;
+  for (BookField field : fields) {
+    if (!out.empty()) out += ',';
+    out += headingOf(field);
+  }
+  out += "\r\n";
+  for (std::int32_t index : indices) {
+    for (std::size_t c = 0; c < fields.size(); ++c) {
+      if (c != 0) out += ',';
+      csv::appendCsvField(out, valueOf(index, fields[c]));
+    }
+    out += "\r\n";
   }
   return out;
 }
@@ -246,35 +313,67 @@ std::string jsonText(std::string_view text, bool& escaped) {
   return out;
 }
 
-std::string jsonOf(const std::vector<std::int32_t>& indices) {
-  nlohmann::ordered_json books = nlohmann::ordered_json::array();
-  const Catalogue& catalogue = theCatalogue();
-  for (std::int32_t index : indices) {
-    const Book& book = *catalogue.books[index];
-    nlohmann::ordered_json object;
-    object["number"] = index + 1;
-    nlohmann::ordered_json escaped = nlohmann::ordered_json::array();
-    for (const FieldName& field : kFieldNames) {
-      const int text = static_cast<int>(field.field) - static_cast<int>(BookField::kTitle);
-      if (text < 0 || text > 3) continue;
-      bool wasEscaped = false;
-      object[std::string(field.name)] =
-          jsonText(storedText(book, static_cast<BookText>(text)), wasEscaped);
-      if (wasEscaped) escaped.push_back(field.name);
+// Appends one book as a JSON object: on one line, or with each member on
+// a line of its own indented by `indent` (the objects of an array).
+void appendJsonBook(std::string& out, std::int32_t index, const std::vector<BookField>& fields,
+                    std::string_view indent) {
+  const std::string between = indent.empty() ? "," : ",\n" + std::string(indent) + "  ";
+  const std::string_view colon = indent.empty() ? "\":" : "\": ";
+  out += indent.empty() ? "{" : "{\n" + std::string(indent) + "  ";
+  std::vector<std::string_view> escaped;
+  for (std::size_t c = 0; c < fields.size(); ++c) {
+    if (c != 0) out += between;
+    out += '"';
+    out += nameOf(fields[c]);
+    out += colon;
+    if (!textOf(fields[c])) {
+      out += valueOf(index, fields[c]);
+      continue;
     }
-    object["year"] = book.copyright;
-    object["edition"] = book.edition;
-    object["pages"] = book.pages;
-    if (!escaped.empty()) object["escaped"] = escaped;
-    books.push_back(object);
+    bool wasEscaped = false;
+    out += nlohmann::json(jsonText(valueOf(index, fields[c]), wasEscaped)).dump();
+    if (wasEscaped) escaped.push_back(nameOf(fields[c]));
   }
-  return books.dump(2) + "\n";
+  if (!escaped.empty()) {
+    out += between + "\"escaped" + std::string(colon) + nlohmann::json(escaped).dump();
+  }
+  out += indent.empty() ? "}" : "\n" + std::string(indent) + "}";
 }
 
-std::string csvOf(const std::vector<std::int32_t>& indices) {
-  std::string out = std::string(csv::kExportHeader) + "\r\n";
+std::string jsonOf(const std::vector<std::int32_t>& indices, const std::vector<BookField>& fields) {
+  if (indices.empty()) return "[]\n";
+  std::string out = "[\n";
+  for (std::size_t i = 0; i < indices.size(); ++i) {
+    out += "  ";
+    appendJsonBook(out, indices[i], fields, "  ");
+    out += i + 1 < indices.size() ? ",\n" : "\n";
+  }
+  return out + "]\n";
+}
+
+std::string jsonLinesOf(const std::vector<std::int32_t>& indices,
+                        const std::vector<BookField>& fields) {
+  std::string out;
   for (std::int32_t index : indices) {
-    csv::appendBookRow(out, index + 1, *theCatalogue().books[index]);
+    appendJsonBook(out, index, fields, "");
+    out += '\n';
+  }
+  return out;
+}
+
+// Each book as the menu lists it, a field to a line, with an empty line
+// between books; at a terminal, control characters in caret notation.
+std::string recordsOf(const std::vector<std::int32_t>& indices,
+                      const std::vector<BookField>& fields, bool terminal) {
+  std::string out;
+  for (std::int32_t index : indices) {
+    if (!out.empty()) out += '\n';
+    for (BookField field : fields) {
+      out += headingOf(field);
+      out += ": ";
+      out += terminal ? inCaretNotation(valueOf(index, field)) : valueOf(index, field);
+      out += '\n';
+    }
   }
   return out;
 }
@@ -305,24 +404,53 @@ bool page(const std::string& table, const TerminalSize& terminal, bool noPager) 
 }
 }  // namespace
 
-void declareListing(CLI::App& command, Listing& listing) {
-  command.add_option("--format", listing.format, "table, csv, tsv or json (a table at a terminal, TSV otherwise)")
+void declareListing(CLI::App& command, Listing& listing, ListingUse use) {
+  const char* formats = use == ListingUse::kRecords
+                            ? "table, csv, tsv, json or jsonl (records, a field to a line, "
+                              "when not given)"
+                            : "table, csv, tsv, json or jsonl (a table at a terminal, TSV "
+                              "otherwise)";
+  command.add_option("--format", listing.format, formats)
       ->check(CLI::IsMember(std::vector<std::string>(std::begin(kFormats), std::end(kFormats))));
+  command.add_option("--fields", listing.fields,
+                     "FIELD[,FIELD...]: the fields to write, in that order (number, title, "
+                     "author, publisher, genre, year, edition, pages)")
+      ->check([](const std::string& names) {
+        std::string problem;
+        return fieldList(names, "--fields", problem) ? std::string() : problem;
+      });
+  if (use == ListingUse::kMany) {
+    command.add_option("--limit", listing.limit, "N: at most the first N books")
+        ->check(CLI::NonNegativeNumber);
+  }
   command.add_flag("--no-pager", listing.noPager, "never show a long table through $PAGER");
+  listing.use = use;
 }
 
-bool writeBooks(const std::vector<std::int32_t>& indices, const Listing& listing) {
+bool writeBooks(std::vector<std::int32_t> indices, const Listing& listing) {
+  if (listing.limit && indices.size() > *listing.limit) indices.resize(*listing.limit);
+  std::string unused;
+  const bool chosen = !listing.fields.empty();
+  const std::vector<BookField> fields =
+      chosen ? *fieldList(listing.fields, "--fields", unused) : allFields();
   const bool terminal = ::isatty(STDOUT_FILENO) == 1;
-  const std::string format = listing.format.empty() ? (terminal ? "table" : "tsv") : listing.format;
-  if (format == "csv") {
-    writeOut(csvOf(indices));
+  std::string format = listing.format;
+  if (format.empty()) {
+    format = listing.use == ListingUse::kRecords ? "records" : terminal ? "table" : "tsv";
+  }
+  if (format == "records") {
+    writeOut(recordsOf(indices, fields, terminal));
+  } else if (format == "csv") {
+    writeOut(csvOf(indices, fields));
   } else if (format == "tsv") {
-    writeOut(tsvOf(indices));
+    writeOut(tsvOf(indices, fields));
   } else if (format == "json") {
-    writeOut(jsonOf(indices));
+    writeOut(jsonOf(indices, fields));
+  } else if (format == "jsonl") {
+    writeOut(jsonLinesOf(indices, fields));
   } else {
     const TerminalSize size = terminalSize();
-    return page(tableOf(indices, size), size, listing.noPager);
+    return page(tableOf(indices, fields, chosen, size), size, listing.noPager);
   }
   return true;
 }

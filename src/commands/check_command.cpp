@@ -15,9 +15,15 @@ namespace quillmere::commands {
 
 namespace {
 
-int checkCatalogueFile(const char* path) {
+// `named` is the FILE given, or empty for CATALOGUE.
+int checkCatalogueFile(const std::string& named) {
+  const char* path = named.empty() ? cataloguePath().c_str() : named.c_str();
   auto catalogue = std::make_unique<Catalogue>();
   const LoadReport report = readCatalogueFile(path, *catalogue);
+  if (report.outcome == LoadOutcome::kMissing && named.empty()) {
+    complain(noCatalogueHere());
+    return 1;
+  }
   if (const std::optional<std::string> why = whyUnreadable(report)) {
     complain(std::string(path) + ": " + *why);
     return 1;
@@ -36,9 +42,9 @@ int checkCatalogueFile(const char* path) {
 }  // namespace
 
 CommandRun declareCheck(CLI::App& command) {
-  auto file = std::make_shared<std::string>(kCatalogueFile);
+  auto file = std::make_shared<std::string>();
   command.add_option("FILE", *file, "the catalogue file to check (CATALOGUE when left out)");
-  return [file] { return checkCatalogueFile(file->c_str()); };
+  return [file] { return checkCatalogueFile(*file); };
 }
 
 }  // namespace quillmere::commands

@@ -105,12 +105,20 @@ std::optional<std::string> whyUnreadable(const LoadReport& report) {
   return std::nullopt;
 }
 
+std::string noCatalogueHere() {
+  return "no CATALOGUE in " + catalogueDirectoryShown() + " (use -C DIR or set QUILLMERE_DIR)";
+}
+
 bool loadCatalogueForCommand(bool missingIsEmpty) {
-  const LoadReport report = readCatalogueFile(kCatalogueFile, theCatalogue());
+  const LoadReport report = readCatalogueFile(cataloguePath().c_str(), theCatalogue());
   if (report.outcome == LoadOutcome::kLoaded) return true;
-  if (report.outcome == LoadOutcome::kMissing && missingIsEmpty) return true;
+  if (report.outcome == LoadOutcome::kMissing) {
+    if (missingIsEmpty) return true;
+    complain(noCatalogueHere());
+    return false;
+  }
   const std::optional<std::string> why = whyUnreadable(report);
-  complain(std::string(kCatalogueFile) + ": " + (why ? *why : loadProblems(report).back()));
+  complain(cataloguePath() + ": " + (why ? *why : loadProblems(report).back()));
   return false;
 }
 
@@ -133,7 +141,7 @@ int openCatalogueForChange(bool missingIsEmpty, const std::string& wait) {
   } else if (!wait.empty()) {
     patience = std::chrono::seconds(*wholeNumber(wait));
   }
-  switch (lock.acquire(kCatalogueFile, patience)) {
+  switch (lock.acquire(cataloguePath().c_str(), patience)) {
     case LockOutcome::kHeldElsewhere:
       complain(wait.empty() ? "CATALOGUE is already open in another quillmere; nothing was "
                               "changed. --wait[=SECONDS] waits for it; quillmere export can "
@@ -167,8 +175,8 @@ std::string absolute(const std::string& directory) {
 }  // namespace
 
 bool saveCatalogueForCommand(std::string_view whatIsLost) {
-  const SaveReport saved = writeCatalogueFile(kCatalogueFile, theCatalogue(), Durability::kSynced,
-                                              /*keepPrevious=*/true);
+  const SaveReport saved = writeCatalogueFile(cataloguePath().c_str(), theCatalogue(),
+                                              Durability::kSynced, /*keepPrevious=*/true);
   const std::string warning = backupWarning(saved.backup);
   if (!warning.empty()) complain("warning: " + warning);
   // kCannotOpen without an error: there is something, but no regular file.

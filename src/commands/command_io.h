@@ -50,11 +50,16 @@ bool finishOutput();
 // in them.
 std::optional<std::string> whyUnreadable(const LoadReport& report);
 
-// Loads CATALOGUE from the current directory into the process's catalogue
-// for a command. A file that is not there gives an empty catalogue when
-// `missingIsEmpty`; every other failure, and a file the program would
-// refuse, is explained on standard error and gives false.
+// Loads CATALOGUE from its directory (-C DIR, QUILLMERE_DIR or the
+// current one) into the process's catalogue for a command. A file that is
+// not there gives an empty catalogue when `missingIsEmpty` (for the
+// commands that create one), and otherwise noCatalogueHere(); every other
+// failure, and a file the program would refuse, is explained on standard
+// error and gives false.
 bool loadCatalogueForCommand(bool missingIsEmpty);
+
+// "no CATALOGUE in DIR", with how to name another directory.
+std::string noCatalogueHere();
 
 // The exit status of a command that found the catalogue busy, held by
 // another quillmere: EX_TEMPFAIL, a failure worth trying again.

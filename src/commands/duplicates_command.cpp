@@ -18,7 +18,7 @@ namespace {
 // A line a group of books whose title and author agree once folded, as
 // "Dune / Frank Herbert: 1, 4", in the order of each group's first book.
 int listDuplicates() {
-  if (!loadCatalogueForCommand(true)) return 1;
+  if (!loadCatalogueForCommand(false)) return 1;
   const Catalogue& catalogue = theCatalogue();
   std::map<std::string, std::vector<std::int32_t>> groups;
   std::vector<std::string> order;

@@ -23,7 +23,7 @@ int editBook(const EditOptions& options) {
              "--year, --edition, --pages");
     return 2;
   }
-  if (const int status = openCatalogueForChange(true, options.wait); status != 0) return status;
+  if (const int status = openCatalogueForChange(false, options.wait); status != 0) return status;
   const std::optional<std::int32_t> number = bookNumber(options.number);
   if (!number) {
     complain("no book number " + options.number + "; the catalogue holds " +

@@ -73,7 +73,7 @@ int writeCsvFile(const std::string& path, const std::string& out) {
 
 int exportCatalogue(const ExportOptions& options) {
   const char* csvPath = options.csvPath.empty() ? nullptr : options.csvPath.c_str();
-  if (csvPath != nullptr && sameFile(csvPath, kCatalogueFile)) {
+  if (csvPath != nullptr && sameFile(csvPath, cataloguePath().c_str())) {
     complain(std::string(csvPath) + " is the catalogue itself; export to another file");
     return 1;
   }

@@ -63,7 +63,7 @@ int removeBooks(const RemoveOptions& options) {
              "nothing was removed");
     return 1;
   }
-  if (const int status = openCatalogueForChange(true, options.wait); status != 0) return status;
+  if (const int status = openCatalogueForChange(false, options.wait); status != 0) return status;
   Catalogue& catalogue = theCatalogue();
   std::set<std::int32_t> chosen;
   for (const std::string& text : options.numbers) {
@@ -78,7 +78,9 @@ int removeBooks(const RemoveOptions& options) {
   const std::vector<std::int32_t> removed(chosen.begin(), chosen.end());
   std::vector<std::int32_t> indices;
   for (std::int32_t number : removed) indices.push_back(number - 1);
-  writeBooks(indices, Listing{"", true});
+  Listing listing;
+  listing.noPager = true;
+  writeBooks(indices, listing);
   if (outputFailure() != 0) return 1;  // books that could not be shown are not removed
   if (terminal && !options.yes && !confirmed(removed.size())) {
     writeOut("Nothing was removed.\n");

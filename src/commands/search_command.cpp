@@ -1,9 +1,11 @@
 #include <memory>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "catalogue/catalogue.h"
 #include "commands/book_fields.h"
+#include "commands/book_query.h"
 #include "commands/book_search.h"
 #include "commands/book_output.h"
 #include "commands/command_io.h"
@@ -14,14 +16,13 @@ namespace quillmere::commands {
 namespace {
 
 struct SearchOptions {
-  std::string text;
+  std::vector<std::string> terms;
   bool title = false, author = false, publisher = false, genre = false;
   bool exact = false;
   Listing listing;
 };
 
 int searchBooks(const SearchOptions& options) {
-  if (!loadCatalogueForCommand(true)) return 1;
   std::vector<BookText> fields;
   const bool any = options.title || options.author || options.publisher || options.genre;
   if (!any || options.title) fields.push_back(BookText::kTitle);
@@ -29,8 +30,26 @@ int searchBooks(const SearchOptions& options) {
   if (!any || options.publisher) fields.push_back(BookText::kPublisher);
   if (!any || options.genre) fields.push_back(BookText::kGenre);
 
-  const std::vector<std::int32_t> found =
-      findBooks(theCatalogue(), fields, options.text, options.exact);
+  std::vector<std::int32_t> found;
+  if (options.exact) {
+    // The menu's comparison: the whole text, as typed.
+    std::string text;
+    for (const std::string& term : options.terms) text += (text.empty() ? "" : " ") + term;
+    if (!loadCatalogueForCommand(false)) return 1;
+    found = findBooks(theCatalogue(), fields, text, true);
+  } else {
+    const auto query = readQuery(options.terms, fields);
+    if (const auto* problem = std::get_if<std::string>(&query)) {
+      complain(*problem);
+      return 2;
+    }
+    if (std::get<BookQuery>(query).terms.empty()) {
+      complain("search needs a word to look for");
+      return 2;
+    }
+    if (!loadCatalogueForCommand(false)) return 1;
+    found = findMatches(std::get<BookQuery>(query));
+  }
   if (found.empty()) return 1;
   return writeBooks(found, options.listing) ? 0 : 1;
 }
@@ -39,14 +58,24 @@ int searchBooks(const SearchOptions& options) {
 
 CommandRun declareSearch(CLI::App& command) {
   auto options = std::make_shared<SearchOptions>();
-  command.add_option("TEXT", options->text, "what the texts must hold")->required();
-  command.add_flag("--title", options->title, "look in titles");
-  command.add_flag("--author", options->author, "look in authors");
-  command.add_flag("--publisher", options->publisher, "look in publishers");
-  command.add_flag("--genre", options->genre, "look in genres (all four when none is given)");
-  command.add_flag("--exact", options->exact, "the whole text, byte for byte, as the menu's search");
-  declareListing(command, options->listing);
-  command.footer("Exit status: 0 when a book is found, 1 when none is, 2 for a wrong command line.");
+  command.add_option("TERMS", options->terms, "what the books must hold: every term")
+      ->required();
+  command.add_flag("--title", options->title, "plain words look in titles");
+  command.add_flag("--author", options->author, "plain words look in authors");
+  command.add_flag("--publisher", options->publisher, "plain words look in publishers");
+  command.add_flag("--genre", options->genre,
+                   "plain words look in genres (all four when none is given)");
+  command.add_flag("--exact", options->exact,
+                   "the whole text, byte for byte, as the menu's search (TERMS joined by blanks)");
+  declareListing(command, options->listing, ListingUse::kMany);
+  command.footer(
+      "TERMS: a book must meet every one. Words are split at blanks, and each is\n"
+      "looked for in the texts, case and accents aside; \"a phrase\" in double\n"
+      "quotes is one term. title:, author:, publisher:, genre: followed by a word\n"
+      "or a phrase look in that field only. year:1965, year:1960..1969,\n"
+      "year:..1900, pages:500.., edition:2 and number:1..10 take numbers or ranges\n"
+      "(copyright: is year:).\n"
+      "Exit status: 0 when a book is found, 1 when none is, 2 for a wrong command line.");
   return [options] { return searchBooks(*options); };
 }
 

@@ -18,7 +18,7 @@ struct ShowOptions {
 };
 
 int showBooks(const ShowOptions& options) {
-  if (!loadCatalogueForCommand(true)) return 1;
+  if (!loadCatalogueForCommand(false)) return 1;
   std::vector<std::int32_t> indices;
   for (const std::string& text : options.numbers) {
     const std::optional<std::int32_t> number = bookNumber(text);
@@ -37,7 +37,7 @@ int showBooks(const ShowOptions& options) {
 CommandRun declareShow(CLI::App& command) {
   auto options = std::make_shared<ShowOptions>();
   command.add_option("N", options->numbers, "book numbers")->required();
-  declareListing(command, options->listing);
+  declareListing(command, options->listing, ListingUse::kRecords);
   return [options] { return showBooks(*options); };
 }
 

@@ -120,7 +120,7 @@ std::span<const Format> formats() {
        text({"Author"}, true),
        text({"Publisher"}, true),
        text({"Genre"}, true),
-       read(Reading::kWholeNumber, {"Copyright"}, true),
+       read(Reading::kWholeNumber, {"Year", "Copyright"}, true),
        read(Reading::kWholeNumber, {"Edition"}, true),
        read(Reading::kWholeNumber, {"Pages"}, true)},
   };

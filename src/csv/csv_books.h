@@ -11,8 +11,9 @@
 
 namespace quillmere::csv {
 
-// The header row of an export, and of what import takes back.
-constexpr const char kExportHeader[] = "Number,Title,Author,Publisher,Genre,Copyright,Edition,Pages";
+// The header row of an export, and of what import takes back (which also
+// takes Copyright, the name of the year in earlier exports).
+constexpr const char kExportHeader[] = "Number,Title,Author,Publisher,Genre,Year,Edition,Pages";
 
 // How an export writes texts: byte for byte, or with a ' before one that
 // a spreadsheet would take for a formula (one that begins with = + - @,

@@ -47,7 +47,7 @@ void warn(const std::string& warning) {
 
 void lockCatalogue() {
   static CatalogueLock lock;  // held until the process ends
-  switch (lock.acquire(kCatalogueFile)) {
+  switch (lock.acquire(cataloguePath().c_str())) {
     case LockOutcome::kHeldElsewhere:
       fail("CATALOGUE is already open in another quillmere. "
            "quillmere export can still read it.");
@@ -62,7 +62,7 @@ void lockCatalogue() {
 }
 
 void loadCatalogue() {
-  const LoadReport loaded = readCatalogueFile(kCatalogueFile, theCatalogue());
+  const LoadReport loaded = readCatalogueFile(cataloguePath().c_str(), theCatalogue());
   switch (loaded.outcome) {
     case LoadOutcome::kMissing:
       report("CATALOGUE file not on disk.");
@@ -101,7 +101,7 @@ void saveCatalogue(Durability durability) {
   }
   flushOutput();  // the dialogue so far is shown before the disk is waited on
   const SaveReport saved =
-      writeCatalogueFile(kCatalogueFile, theCatalogue(), durability, /*keepPrevious=*/true);
+      writeCatalogueFile(cataloguePath().c_str(), theCatalogue(), durability, /*keepPrevious=*/true);
   warn(backupWarning(saved.backup));
   switch (saved.outcome) {
     case SaveOutcome::kCannotOpen:

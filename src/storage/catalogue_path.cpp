@@ -5,8 +5,48 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 
 namespace quillmere {
+
+namespace {
+
+std::string& chosenPath() {
+  static std::string path = kCatalogueFile;
+  return path;
+}
+
+}  // namespace
+
+std::optional<std::string> chooseCatalogueDirectory(const char* option) {
+  const char* directory = option;
+  std::string from = "-C ";
+  if (directory == nullptr) {
+    directory = std::getenv("QUILLMERE_DIR");
+    from = "QUILLMERE_DIR=";
+    if (directory == nullptr || *directory == '\0') return std::nullopt;
+  }
+  if (*directory == '\0') return "-C needs a directory";
+  struct stat info;
+  if (::stat(directory, &info) != 0) return from + directory + ": " + std::strerror(errno);
+  if (!S_ISDIR(info.st_mode)) return from + directory + ": " + std::strerror(ENOTDIR);
+  std::string path = directory;
+  if (path.back() != '/') path += '/';
+  chosenPath() = path + kCatalogueFile;
+  return std::nullopt;
+}
+
+const std::string& cataloguePath() { return chosenPath(); }
+
+std::string catalogueDirectoryShown() {
+  const std::string directory = directoryOf(cataloguePath());
+  char* resolved = ::realpath(directory.c_str(), nullptr);
+  if (resolved == nullptr) return directory;
+  std::string path = resolved;
+  std::free(resolved);
+  return path;
+}
 
 std::optional<std::string> followLinks(const char* path) {
   std::string at = path;

@@ -9,6 +9,20 @@ namespace quillmere {
 // The name of the catalogue file, in the current directory.
 constexpr const char kCatalogueFile[] = "CATALOGUE";
 
+// Chooses the directory that holds CATALOGUE: `option` (from -C DIR) when
+// given, else $QUILLMERE_DIR when set and not empty, else the current
+// directory. Nothing when all is well; otherwise why the chosen one
+// cannot serve, for the user.
+std::optional<std::string> chooseCatalogueDirectory(const char* option);
+
+// CATALOGUE in the chosen directory: "CATALOGUE" itself in the current
+// one, so that nothing changes for a program run without a choice.
+const std::string& cataloguePath();
+
+// The chosen directory as the user can find it again: absolute, links
+// resolved where it exists.
+std::string catalogueDirectoryShown();
+
 // New images, and links on their way to becoming CATALOGUE~, are made
 // beside the file under this prefix and six more letters or digits.
 constexpr char kNewFilePrefix[] = ".CATALOGUE.";

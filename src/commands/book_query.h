@@ -1,0 +1,54 @@
+#ifndef QUILLMERE_COMMANDS_BOOK_QUERY_H_
+#define QUILLMERE_COMMANDS_BOOK_QUERY_H_
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "catalogue/book.h"
+#include "commands/book_fields.h"
+
+namespace quillmere::commands {
+
+// One condition on a book.
+struct QueryTerm {
+  // A text term: the fields it looks in (all four texts when the term
+  // names none), and the word or phrase, folded for comparison.
+  std::vector<BookText> texts;
+  std::string folded;
+  // A number term (year:1960..1969, pages:500.., edition:2, number:..10):
+  // the field and the range, both ends included.
+  BookField number = BookField::kNumber;
+  std::uint32_t low = 0, high = UINT32_MAX;
+  bool isNumber = false;
+};
+
+// What list and search look for: books that meet every term.
+//
+// Each argument is split into words at blanks. "a phrase" in double
+// quotes is one term. FIELD:word and FIELD:"a phrase" look in one text
+// field (title, author, publisher, genre); year, edition, pages and
+// number take N, N..M, ..M or N.. (copyright is another name for year).
+// A word whose part before a colon names no field is a word like another.
+struct BookQuery {
+  std::vector<QueryTerm> terms;
+
+  // Whether the book in slot `index` meets every term. `folded` is room
+  // kept from call to call for its folded texts.
+  bool matches(const Book& book, std::int32_t index, std::vector<std::string>& folded) const;
+};
+
+// Reads `arguments` as terms; a plain word looks in `defaultTexts`. Gives
+// the query, or the message for a term that cannot be read, which shows
+// the term.
+std::variant<BookQuery, std::string> readQuery(std::span<const std::string> arguments,
+                                               std::span<const BookText> defaultTexts);
+
+// The slots, in order, of the books that meet `query`.
+std::vector<std::int32_t> findMatches(const BookQuery& query);
+
+}  // namespace quillmere::commands
+
+#endif  // QUILLMERE_COMMANDS_BOOK_QUERY_H_
