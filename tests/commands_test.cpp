@@ -275,12 +275,30 @@ TEST(RemoveAtATerminal, AsksAndTakesNoForAnAnswer) {
 
 // --- duplicates
 
-TEST_F(CommandTest, DuplicatesGroupsTitleAndAuthorCaseAndAccentsAside) {
-  put({kDune, kEmma, {"DUNE", " Frank  Herbert ", "Ace", "SF", 1990, 2, 535}, kJane,
-       {"Jane Eyre", "Charlotte Bronte", "Penguin", "Novel", 2006, 1, 532}, kDune});
+// The same book for duplicates is the same book for import and add: title,
+// author, publisher and year, case, accents and blanks aside. Another
+// edition is another book, unless --any-edition.
+TEST_F(CommandTest, DuplicatesAgreeWithImportOnWhatTheSameBookIs) {
+  put({kDune, kEmma, {"DUNE", " Frank  Herbert ", "Ace", "SF", 1984, 2, 535}, kJane,
+       {"Jane Eyre", "Charlotte Bronte", "Penguin", "Novel", 2006, 1, 532}, kDune,
+       {"JANE EYRE", "charlotte bronte", "smith", "Fiction", 1847, 3, 9}});
   ToolOutcome got = run({"duplicates"});
   EXPECT_EQ(got.status, 1);
-  EXPECT_EQ(got.output, "Dune / Frank Herbert: 1, 3, 6\nJane Eyre / Charlotte Bront\xc3\xab: 4, 5\n");
+  EXPECT_EQ(got.output, "Dune / Frank Herbert: 1, 6\nJane Eyre / Charlotte Bront\xc3\xab: 4, 7\n");
+  got = run({"duplicates", "--any-edition"});
+  EXPECT_EQ(got.status, 1);
+  EXPECT_EQ(got.output,
+            "Dune / Frank Herbert: 1, 3, 6\nJane Eyre / Charlotte Bront\xc3\xab: 4, 5, 7\n");
+  // What duplicates groups, import skips, and only that.
+  writeFile(dir_ + "/in.csv",
+            "Title,Author,Publisher,Genre,Year,Edition,Pages\n"
+            "dune,frank herbert,chilton,x,1965,9,9\n"
+            "Dune,Frank Herbert,Ace,SF,1990,2,535\n");
+  got = run({"import", "--dry-run", "in.csv"});
+  EXPECT_EQ(got.output, "in.csv:2: skip \"dune\": already in the catalogue\n"
+                        "in.csv:3: add \"Dune\"\n"
+                        "Would import 1 books; 1 already in the catalogue would be skipped; the "
+                        "catalogue would hold 8.\n");
   put({kDune, kEmma});
   ToolOutcome none = run({"duplicates"});
   EXPECT_EQ(none.status, 0);

@@ -1,12 +1,14 @@
 #include <unistd.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "catalogue/catalogue.h"
 #include "commands/book_changes.h"
 #include "commands/command_io.h"
 #include "commands/commands.h"
+#include "commands/text_folding.h"
 
 namespace quillmere::commands {
 
@@ -14,8 +16,18 @@ namespace {
 
 struct AddOptions {
   BookChanges changes;
+  bool duplicate = false;  // add a book the catalogue holds already
   std::string wait;
 };
+
+// The number of a book that import would take for the same as `book`.
+std::optional<std::int32_t> sameBookIn(const Catalogue& catalogue, const Book& book) {
+  const std::string key = duplicateKey(book);
+  for (std::int32_t index = 0; index < catalogue.count; ++index) {
+    if (duplicateKey(*catalogue.books[index]) == key) return index + 1;
+  }
+  return std::nullopt;
+}
 
 int addBook(const AddOptions& options) {
   const BookChanges& changes = options.changes;
@@ -28,6 +40,14 @@ int addBook(const AddOptions& options) {
   }
   Book book{};
   if (!applyBookChanges(changes, book)) return 1;
+  if (!options.duplicate) {
+    if (const std::optional<std::int32_t> same = sameBookIn(catalogue, book)) {
+      complain("book " + std::to_string(*same) +
+               " is this book already (the same title, author, publisher and year); nothing "
+               "was added. --duplicate adds it all the same");
+      return 1;
+    }
+  }
   Book* slot = makeBook(catalogue, catalogue.count);
   if (slot == nullptr) throw std::bad_alloc();
   *slot = book;
@@ -42,8 +62,13 @@ int addBook(const AddOptions& options) {
 CommandRun declareAdd(CLI::App& command) {
   auto options = std::make_shared<AddOptions>();
   declareBookChanges(command, options->changes, true);
+  command.add_flag("--duplicate", options->duplicate,
+                   "add the book even when the catalogue holds it already");
   declareWait(command, options->wait);
-  command.footer("Prints the new book's number.");
+  command.footer(
+      "Prints the new book's number. A book with the title, author, publisher and year\n"
+      "of one the catalogue holds (case, accents and blanks aside) is refused without\n"
+      "--duplicate, as import skips it.");
   return [options] { return addBook(*options); };
 }
 

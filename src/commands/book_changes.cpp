@@ -14,7 +14,7 @@ void declareBookChanges(CLI::App& command, BookChanges& changes, bool titleRequi
   command.add_option("--author", changes.author, "the author, at most 149 bytes");
   command.add_option("--publisher", changes.publisher, "the publisher, at most 119 bytes");
   command.add_option("--genre", changes.genre, "the genre, at most 119 bytes");
-  command.add_option("--year", changes.year, "the copyright year, 0 to 4294967295");
+  command.add_option("--year,--copyright", changes.year, "the copyright year, 0 to 4294967295");
   command.add_option("--edition", changes.edition, "the edition, 0 to 4294967295");
   command.add_option("--pages", changes.pages, "the number of pages, 0 to 4294967295");
 }
@@ -47,6 +47,10 @@ bool applyBookChanges(const BookChanges& changes, Book& book) {
     }
     into = *parsed;
   };
+  if (changes.title && changes.title->find_first_not_of(" \t") == std::string::npos) {
+    complain("--title is empty; a book needs a title");
+    fits = false;
+  }
   text(changes.title, "--title", BookText::kTitle);
   text(changes.author, "--author", BookText::kAuthor);
   text(changes.publisher, "--publisher", BookText::kPublisher);

@@ -29,7 +29,7 @@ constexpr CommandRow kCommands[] = {
     {"add", "add a book", declareAdd},
     {"edit", "change the fields given of a book", declareEdit},
     {"remove", "remove books, after asking", declareRemove},
-    {"duplicates", "list the books whose title and author agree", declareDuplicates},
+    {"duplicates", "list the books that the catalogue holds more than once", declareDuplicates},
     {"export", "write the catalogue as CSV", declareExport},
     {"import", "add the books of a CSV file, from this program or a service", declareImport},
     {"check", "report what keeps a catalogue file from loading cleanly", declareCheck},

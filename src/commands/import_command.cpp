@@ -341,15 +341,26 @@ class Import {
 };
 
 int importCsv(const ImportOptions& options) {
-  const char* csvPath = options.csvPath.c_str();
-  const int fd = retryInterrupted([csvPath] { return ::open(csvPath, O_RDONLY | O_CLOEXEC); });
+  // "-" is standard input, named as grep names it in messages.
+  const bool fromInput = options.csvPath == "-";
+  if (fromInput && options.skipBad) {
+    complain("--skip-bad needs a CSV file to keep the rows it refuses beside; with - (standard "
+             "input), fix the rows and import again");
+    return 2;
+  }
+  const char* csvPath = fromInput ? "(standard input)" : options.csvPath.c_str();
+  const int fd = fromInput ? STDIN_FILENO : retryInterrupted([csvPath] {
+    return ::open(csvPath, O_RDONLY | O_CLOEXEC);
+  });
   if (fd < 0) {
     complain(std::string(csvPath) + ": " + std::strerror(errno));
     return 1;
   }
   struct Closer {
     int fd;
-    ~Closer() { ::close(fd); }
+    ~Closer() {
+      if (fd != STDIN_FILENO) ::close(fd);
+    }
   } closer{fd};
 
   // The rejects file is never written over, and the import never left
@@ -398,7 +409,8 @@ int importCsv(const ImportOptions& options) {
 
 CommandRun declareImport(CLI::App& command) {
   auto options = std::make_shared<ImportOptions>();
-  command.add_option("CSVFILE", options->csvPath, "the CSV file to import")->required();
+  command.add_option("CSVFILE", options->csvPath, "the CSV file to import; - for standard input")
+      ->required();
   command.add_flag("--cut", options->cut, "shorten a text too long for its field, at a character");
   CLI::Option* skipBad =
       command.add_flag("--skip-bad", options->skipBad,

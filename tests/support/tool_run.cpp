@@ -23,10 +23,11 @@ namespace quillmere::testing {
 namespace {
 
 // In the child: everything set up, then the tool; on any failure, exit 127.
-[[noreturn]] void startTool(const std::string& directory, const std::string& out,
-                            const std::string& err, const std::vector<char*>& argv,
-                            const ToolSetting& setting, int closedPipe) {
-  int input = ::open("/dev/null", O_RDONLY);
+[[noreturn]] void startTool(const std::string& directory, const std::string& in,
+                            const std::string& out, const std::string& err,
+                            const std::vector<char*>& argv, const ToolSetting& setting,
+                            int closedPipe) {
+  int input = ::open(in.c_str(), O_RDONLY);
   int output = closedPipe >= 0 ? closedPipe : ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   int errors = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   bool ready = input >= 0 && output >= 0 && errors >= 0 && ::dup2(input, 0) == 0 &&
@@ -56,6 +57,8 @@ ToolOutcome run(const std::string& directory, const std::vector<std::string>& ar
   const std::string captures = makeDirectory();
   const std::string out = setting.outputFile.empty() ? captures + "/out" : setting.outputFile;
   const std::string err = captures + "/err";
+  const std::string in = setting.input.empty() ? "/dev/null" : captures + "/in";
+  if (!setting.input.empty()) writeFile(in, setting.input);
   std::vector<char*> argv{const_cast<char*>(QUILLMERE_PROGRAM)};
   for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
@@ -68,7 +71,7 @@ ToolOutcome run(const std::string& directory, const std::vector<std::string>& ar
   const auto start = std::chrono::steady_clock::now();
   pid_t pid = ::fork();
   if (pid < 0) throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
-  if (pid == 0) startTool(directory, out, err, argv, setting, pipe[1]);
+  if (pid == 0) startTool(directory, in, out, err, argv, setting, pipe[1]);
   if (pipe[1] >= 0) ::close(pipe[1]);
   int status = 0;
   rusage usage{};

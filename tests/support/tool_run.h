@@ -29,6 +29,7 @@ struct ToolSetting {
   bool closedPipe = false;
   bool pipeSignalIgnored = false;
   std::vector<std::string> environment = {};  // NAME=value to set
+  std::string input = "";  // all of standard input (a file; empty: /dev/null)
 };
 
 // Runs build/quillmere with `args` (a command) in `directory`, with an empty
