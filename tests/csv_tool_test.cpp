@@ -384,9 +384,6 @@ TEST_F(CsvToolTest, CheckReadsTheFileItIsGiven) {
 
 // --- the command line
 
-const std::string kRunHelp =
-    "Run 'quillmere --help' for the commands, and 'quillmere COMMAND --help' for one.\n";
-
 struct CommandLineCase {
   std::string name;
   std::vector<std::string> args;
@@ -407,7 +404,7 @@ TEST_P(CommandLineTest, HelpsOrRefuses) {
     EXPECT_EQ(outcome.errors, "");
   } else {
     EXPECT_EQ(outcome.output, "");
-    EXPECT_EQ(outcome.errors, "quillmere: " + c.complaint + "\n" + kRunHelp);
+    EXPECT_EQ(outcome.errors, "quillmere: " + c.complaint + "\n");
   }
   EXPECT_EQ(files(), std::vector<std::string>{"CATALOGUE"});
 }
@@ -420,13 +417,64 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLineCase{"ExportHelp", {"export", "--help"}, 0, "write the catalogue as CSV\nUsage: quillmere export [OPTIONS] [CSVFILE]\n"},
         CommandLineCase{"ImportHelp", {"import", "x.csv", "--help"}, 0, "add the books of a CSV file"},
         CommandLineCase{"CheckHelp", {"check", "-h"}, 0, "report what keeps a catalogue file"},
-        CommandLineCase{"UnknownCommand", {"convert"}, 2, "", "unknown command convert"},
-        CommandLineCase{"ImportWithoutAFile", {"import"}, 2, "", "CSVFILE is required"},
+        CommandLineCase{"UnknownCommand", {"convert"}, 2, "",
+                        "no command named convert (quillmere help lists the commands)"},
+        CommandLineCase{"ImportWithoutAFile", {"import"}, 2, "",
+                        "CSVFILE must be given (quillmere help import tells what it takes)"},
         CommandLineCase{"TwoFiles", {"export", "a.csv", "b.csv"}, 2, "",
-                        "The following argument was not expected: b.csv"},
+                        "export takes nothing more: b.csv (quillmere help export tells what it "
+                        "takes)"},
         CommandLineCase{"UnknownOption", {"check", "--verbose"}, 2, "",
-                        "The following argument was not expected: --verbose"}),
+                        "check has no option --verbose (quillmere help check tells what it takes)"},
+        CommandLineCase{"DashV", {"-V"}, 0, "quillmere 1.0.0\n"},
+        CommandLineCase{"HelpAlone", {"help"}, 0, "Keeps a catalogue of books in the file CATALOGUE"},
+        CommandLineCase{"HelpOfACommand", {"help", "show"}, 0,
+                        "show books by number, whole\nUsage: quillmere show [OPTIONS] N...\n"},
+        CommandLineCase{"HelpOfATypo", {"help", "lsit"}, 2, "",
+                        "no command named lsit; did you mean list? (quillmere help lists the "
+                        "commands)"},
+        CommandLineCase{"ACommandMistyped", {"serach", "dune"}, 2, "",
+                        "no command named serach; did you mean search? (quillmere help lists "
+                        "the commands)"},
+        CommandLineCase{"ACommandBegun", {"dup"}, 2, "",
+                        "no command named dup; did you mean duplicates? (quillmere help lists "
+                        "the commands)"},
+        CommandLineCase{"NothingNear", {"frobnicate"}, 2, "",
+                        "no command named frobnicate (quillmere help lists the commands)"},
+        CommandLineCase{"AnOptionMistyped", {"list", "--limt", "3"}, 2, "",
+                        "list has no option --limt; did you mean --limit? (quillmere help list "
+                        "tells what it takes)"},
+        CommandLineCase{"AnOptionWithItsValue", {"list", "--sotr=title"}, 2, "",
+                        "list has no option --sotr; did you mean --sort? (quillmere help list "
+                        "tells what it takes)"},
+        CommandLineCase{"AnOptionOfAnotherCommand", {"show", "1", "--limit", "5"}, 2, "",
+                        "show has no option --limit (quillmere help show tells what it takes)"},
+        CommandLineCase{"ArgumentsInTheirOrder", {"duplicates", "5", "6"}, 2, "",
+                        "duplicates takes nothing more: 5 6 (quillmere help duplicates tells "
+                        "what it takes)"},
+        CommandLineCase{"GivenTwice", {"add", "--title", "T", "--year", "1", "--year", "2"}, 2, "",
+                        "--year is given twice (quillmere help add tells what it takes)"},
+        CommandLineCase{"AValueMissing", {"add", "--title"}, 2, "",
+                        "--title needs a value (quillmere help add tells what it takes)"},
+        CommandLineCase{"AnOptionBeforeTheCommand", {"--verison"}, 2, "",
+                        "no option --verison before the command; did you mean --version? "
+                        "(quillmere help lists the commands)"}),
     [](const auto& info) { return info.param.name; });
+
+// A command's help ends with its own words, never with quillmere's.
+TEST_F(CsvToolTest, EachCommandsHelpHasOnlyItsOwnFooter) {
+  for (const char* command : {"list", "search", "show", "add", "edit", "remove", "duplicates",
+                              "export", "import", "check"}) {
+    ToolOutcome help = run({command, "--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.output.find("Exit status: 0 on success"), std::string::npos) << command;
+    EXPECT_EQ(help.output.find("QUILLMERE_DIR"), std::string::npos) << command;
+    EXPECT_EQ(help.output.back(), '\n') << command;
+    EXPECT_EQ(run({"help", command}).output, help.output) << command;
+  }
+  EXPECT_NE(run({"search", "--help"}).output.find("year:1960..1969"), std::string::npos);
+  EXPECT_NE(run({"--help"}).output.find("QUILLMERE_DIR"), std::string::npos);
+}
 
 TEST_F(CsvToolTest, TwoDashesEndTheOptions) {
   put("CATALOGUE", fileImage({kDune}));

@@ -101,6 +101,29 @@ TEST(LineEditing, TabCompletesAnAuthorAtTheSearchPrompt) {
   EXPECT_EQ(got.catalogue, image);
 }
 
+// The first Tab adds what the authors share, the second at the same place
+// lists them, and the name is then typed on to its end.
+TEST(LineEditing, ASecondTabListsTheChoices) {
+  const std::string image =
+      fileImage({kDune, {"New Atlantis", "Francis Bacon", "", ""}, {"Emma", "Jane Austen", "", ""}});
+  Outcome got = runAtTerminal(session({{{kChooseIt, "4\r"},
+                                        {"Choice your selection: ", "2\r"},
+                                        {"Enter author name for search: ", "F\t\t"},
+                                        {"Francis Bacon\r\n", "k\t\r"},
+                                        {"Continue search? (Y/N): ", "n"},
+                                        {kChooseIt, "6\r"},
+                                        {"Are you sure? (Y/N): ", "y"},
+                                        {"Do you want to save data? (Y/N): ", "n"}}},
+                                      image));
+  expectFinished(got);
+  EXPECT_NE(got.output.find("\r\nFrancis Bacon\r\nFrank Herbert\r\n"), std::string::npos)
+      << got.output;
+  EXPECT_NE(got.output.find("Number: 1\r\nTitle: Dune\r\nAuthor: Frank Herbert\r\n"),
+            std::string::npos)
+      << got.output;
+  EXPECT_EQ(got.catalogue, image);
+}
+
 // The book to edit has numbers too long to type back at edit's nine
 // characters, and a title with a blank at its end.
 const StoredBook kOdd{"Dune ", "Frank Herbert", "Chilton", "SF", 4294967295u, 3000000000u, 7};

@@ -12,6 +12,7 @@
 
 #include "catalogue/caret_notation.h"
 #include "catalogue/catalogue.h"
+#include "catalogue/whole_number.h"
 #include "commands/book_fields.h"
 #include "commands/command_io.h"
 #include "commands/pager.h"
@@ -421,7 +422,9 @@ void declareListing(CLI::App& command, Listing& listing, ListingUse use) {
       });
   if (use == ListingUse::kMany) {
     command.add_option("--limit", listing.limit, "N: at most the first N books")
-        ->check(CLI::NonNegativeNumber);
+        ->check([](const std::string& value) {
+          return wholeNumber(value) ? std::string() : "--limit takes a whole number of books";
+        });
   }
   command.add_flag("--no-pager", listing.noPager, "never show a long table through $PAGER");
   listing.use = use;

@@ -3,13 +3,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <memory>
 #include <new>
-#include <string_view>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "commands/command_io.h"
 #include "commands/commands.h"
+#include "commands/nearest_name.h"
 
 namespace quillmere::commands {
 
@@ -23,9 +26,9 @@ struct CommandRow {
 };
 
 constexpr CommandRow kCommands[] = {
-    {"list", "list every book with its number", declareList},
-    {"search", "show the books whose texts hold TEXT, case and accents aside", declareSearch},
-    {"show", "show books by number", declareShow},
+    {"list", "list the books with their numbers, or those that meet TERMS", declareList},
+    {"search", "show the books that meet TERMS (words, phrases, fields, ranges)", declareSearch},
+    {"show", "show books by number, whole", declareShow},
     {"add", "add a book", declareAdd},
     {"edit", "change the fields given of a book", declareEdit},
     {"remove", "remove books, after asking", declareRemove},
@@ -35,57 +38,218 @@ constexpr CommandRow kCommands[] = {
     {"check", "report what keeps a catalogue file from loading cleanly", declareCheck},
 };
 
+constexpr const char kHelp[] = "help";
+
 constexpr const char kAbout[] =
-    "Keeps a catalogue of books in the file CATALOGUE in the current directory.\n"
+    "Keeps a catalogue of books in the file CATALOGUE.\n"
     "Without a command, quillmere is the menu program.";
 
-constexpr const char kExitStatus[] =
+constexpr const char kFooter[] =
+    "-C DIR before the command (or alone, for the menu) names the directory that\n"
+    "holds CATALOGUE; QUILLMERE_DIR in the environment names it when -C does not;\n"
+    "otherwise it is the current directory. CSV files named on the command line\n"
+    "are found from the current directory all the same.\n"
+    "\n"
     "Exit status: 0 on success, 1 when the command fails (search: nothing\n"
     "found; duplicates: some found), 2 for a wrong command line, 75 when a\n"
-    "command that writes finds the catalogue open in another quillmere.";
+    "command that writes finds the catalogue open in another quillmere.\n";
+
+const CommandRow* commandNamed(std::string_view name) {
+  for (const CommandRow& row : kCommands) {
+    if (name == row.name) return &row;
+  }
+  return nullptr;
+}
+
+// "; did you mean X?" for the name nearest to `typed`, or nothing.
+std::string didYouMean(std::string_view typed, const std::vector<std::string>& names) {
+  const std::optional<std::string> nearest = nearestName(typed, names);
+  return nearest ? "; did you mean " + *nearest + "?" : "";
+}
+
+std::vector<std::string> commandNames() {
+  std::vector<std::string> names;
+  for (const CommandRow& row : kCommands) names.emplace_back(row.name);
+  names.emplace_back(kHelp);
+  return names;
+}
+
+// A wrong command line: one line, with where to read about it.
+int wrongCommandLine(const std::string& message, std::string_view command = {}) {
+  complain(message + (command.empty() ? " (quillmere help lists the commands)"
+                                      : " (quillmere help " + std::string(command) +
+                                            " tells what it takes)"));
+  return 2;
+}
+
+std::string unknownCommand(std::string_view typed) {
+  return "no command named " + std::string(typed) + didYouMean(typed, commandNames());
+}
+
+// Help that fits 80 columns: descriptions wrapped at blanks beside the
+// option names, and --wait without CLI11's {forever}.
+class HelpFormatter : public CLI::Formatter {
+ public:
+  std::string make_option_name(const CLI::Option* option, bool positional) const override {
+    std::string name = CLI::Formatter::make_option_name(option, positional);
+    return name.substr(0, name.find('{'));  // its description tells what may follow
+  }
+  std::string make_option_desc(const CLI::Option* option) const override {
+    constexpr std::size_t kWidth = 80 - 30;  // beside the names' column
+    std::string wrapped;
+    std::size_t lineStart = 0;
+    std::string_view rest = option->get_description();
+    while (!rest.empty()) {
+      const std::size_t blank = rest.find(' ');
+      const std::string_view word = rest.substr(0, blank);
+      if (wrapped.size() > lineStart && wrapped.size() - lineStart + 1 + word.size() > kWidth) {
+        wrapped += '\n';
+        lineStart = wrapped.size();
+      } else if (wrapped.size() > lineStart) {
+        wrapped += ' ';
+      }
+      wrapped += word;
+      rest = blank == std::string_view::npos ? std::string_view() : rest.substr(blank + 1);
+    }
+    return wrapped;
+  }
+};
+
+// The parser for quillmere and, of its commands, only `chosen` declared
+// in full: the others are names and summaries, for the help.
+struct Parser {
+  CLI::App app{kAbout, "quillmere"};
+  CLI::App* command = nullptr;
+  CommandRun run;
+
+  explicit Parser(const CommandRow* chosen) {
+    app.formatter(std::make_shared<HelpFormatter>());
+    app.set_version_flag("-V,--version", "quillmere 1.0.0");
+    app.require_subcommand(1, 1);
+    for (const CommandRow& row : kCommands) {
+      CLI::App* sub = app.add_subcommand(row.name, row.summary);
+      sub->footer("");  // its own, if any, and not quillmere's
+      if (&row != chosen) continue;
+      command = sub;
+      command->allow_extras();  // said in the program's own words below
+      run = row.declare(*command);
+    }
+    app.add_subcommand(kHelp, "show this help, or a command's: quillmere help COMMAND");
+    app.footer(kFooter);
+  }
+};
+
+// The names of the options of `command`, as typed: --limit.
+std::vector<std::string> optionNames(const CLI::App& command) {
+  std::vector<std::string> names;
+  for (const CLI::Option* option : command.get_options()) {
+    for (const std::string& name : option->get_lnames()) {
+      names.push_back("--" + name.substr(0, name.find('{')));  // --wait{forever}: --wait
+    }
+    for (const std::string& name : option->get_snames()) names.push_back("-" + name);
+  }
+  return names;
+}
+
+// What CLI11 says, in the program's own words.
+std::string inOwnWords(const CLI::ParseError& error) {
+  std::string message = error.what();
+  const std::size_t colon = message.find(": ");
+  const std::string name = colon == std::string::npos ? "" : message.substr(0, colon);
+  const std::string rest = colon == std::string::npos ? message : message.substr(colon + 2);
+  if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) != nullptr) {
+    if (rest.starts_with("At Most 1 required but received 2")) return name + " is given twice";
+    if (rest.starts_with("At Most 1 required but received ")) {
+      return name + " is given " + rest.substr(rest.rfind(' ') + 1) + " times; once is enough";
+    }
+    if (rest.find(" required ") != std::string::npos && rest.ends_with(" missing")) {
+      return name + " needs a value";
+    }
+  }
+  if (dynamic_cast<const CLI::RequiredError*>(&error) != nullptr &&
+      message.ends_with(" is required")) {
+    return message.substr(0, message.size() - 12) + " must be given";
+  }
+  // A check of ours names its option itself.
+  if (!name.empty() && rest.starts_with(name)) return rest;
+  return message;
+}
+
+// What `command` was given and does not take: an option, with the
+// nearest it does take, or arguments, in their order.
+std::optional<std::string> extrasProblem(const CLI::App& command, std::string_view name) {
+  std::vector<std::string> extras = command.remaining();
+  // The "--" that ends the options is kept among them, and is no extra.
+  for (std::size_t marks = extras.size() - command.remaining_size(); marks > 0; --marks) {
+    extras.erase(std::find(extras.begin(), extras.end(), "--"));
+  }
+  if (extras.empty()) return std::nullopt;
+  const std::string& extra = extras.front();
+  if (extra.starts_with("-") && extra != "-") {
+    const std::string option = extra.substr(0, extra.find('='));
+    return std::string(name) + " has no option " + option +
+           didYouMean(option, optionNames(command));
+  }
+  std::string all;
+  for (const std::string& one : extras) all += (all.empty() ? "" : " ") + one;
+  return std::string(name) + " takes nothing more: " + all;
+}
+
+// `quillmere help [COMMAND]`.
+int showHelp(int argc, char** argv) {
+  if (argc > 3) return wrongCommandLine("help takes one command at most", kHelp);
+  if (argc == 2) {
+    Parser parser(nullptr);
+    writeOut(parser.app.help());
+    return 0;
+  }
+  const std::string_view name = argv[2];
+  if (name == kHelp) return showHelp(2, argv);
+  const CommandRow* row = commandNamed(name);
+  if (row == nullptr) return wrongCommandLine(unknownCommand(name));
+  Parser parser(row);
+  writeOut(parser.command->help("quillmere"));
+  return 0;
+}
 
 }  // namespace
 
 int runCommandLine(int argc, char** argv) {
   const std::string_view first = argv[1];
-  const bool known = std::any_of(std::begin(kCommands), std::end(kCommands),
-                                 [&](const CommandRow& row) { return first == row.name; });
-  if (!known && !first.starts_with("-")) {
-    complain("unknown command " + std::string(first) +
-             "\nRun 'quillmere --help' for the commands, and 'quillmere COMMAND --help' for one.");
-    return 2;
-  }
-  CLI::App app(kAbout, "quillmere");
-  app.set_version_flag("--version", "quillmere 1.0.0");
-  app.require_subcommand(1, 1);
-  app.footer(kExitStatus);
-  std::vector<std::pair<CLI::App*, CommandRun>> runs;
-  for (const CommandRow& row : kCommands) {
-    CLI::App* command = app.add_subcommand(row.name, row.summary);
-    runs.emplace_back(command, row.declare(*command));
-  }
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::ParseError& error) {
-    if (error.get_exit_code() == 0) return app.exit(error);  // --help, --version
-    complain(std::string(error.what()) + "\nRun 'quillmere --help' for the commands, and "
-                                         "'quillmere COMMAND --help' for one.");
-    return 2;
-  }
-  startCommand();
-  for (const auto& [command, run] : runs) {
-    if (!command->parsed()) continue;
-    try {
-      const int status = run();
-      return outputWasWritten() ? status : 1;
-    } catch (const std::bad_alloc&) {
-      // Every command saves, if at all, only once all is well.
-      complain(changeWasSaved() ? "out of memory; the change to CATALOGUE was saved all the same"
-                                : "out of memory; nothing was changed");
-      return 1;
+  if (first == kHelp) return showHelp(argc, argv);
+  const CommandRow* row = commandNamed(first);
+  if (row == nullptr) {
+    if (!first.starts_with("-")) return wrongCommandLine(unknownCommand(first));
+    const std::vector<std::string> known = {"--help", "--version", "-h", "-V", "-C"};
+    if (std::find(known.begin(), known.end(), first) == known.end()) {
+      return wrongCommandLine("no option " + std::string(first) + " before the command" +
+                              didYouMean(first, known));
     }
   }
-  return 2;
+  Parser parser(row);
+  try {
+    parser.app.parse(argc, argv);
+  } catch (const CLI::ParseError& error) {
+    if (error.get_exit_code() == 0) return parser.app.exit(error);  // --help, --version
+    if (row == nullptr) return wrongCommandLine(inOwnWords(error));
+    // An option mistyped explains more than what it left missing.
+    const std::optional<std::string> problem = extrasProblem(*parser.command, row->name);
+    return wrongCommandLine(problem ? *problem : inOwnWords(error), row->name);
+  }
+  if (row == nullptr) return wrongCommandLine("a command must be given");
+  if (const std::optional<std::string> problem = extrasProblem(*parser.command, row->name)) {
+    return wrongCommandLine(*problem, row->name);
+  }
+  startCommand();
+  try {
+    const int status = parser.run();
+    return outputWasWritten() ? status : 1;
+  } catch (const std::bad_alloc&) {
+    // Every command saves, if at all, only once all is well.
+    complain(changeWasSaved() ? "out of memory; the change to CATALOGUE was saved all the same"
+                              : "out of memory; nothing was changed");
+    return 1;
+  }
 }
 
 }  // namespace quillmere::commands

@@ -157,13 +157,13 @@ void listCandidates(const std::vector<std::string>& candidates) {
 }
 
 // Tab: adds what every candidate for the text before the cursor shares;
-// when that adds nothing, a second Tab lists them.
+// a second Tab at the same place lists them, as bash does, whether the
+// first added something or not.
 unsigned char complete(EditLine* editLine, int) {
   State& editor = state();
   if (editor.question == nullptr || !editor.question->complete) return CC_REFRESH_BEEP;
   const LineInfo* line = el_line(editLine);
   const std::string before(line->buffer, line->cursor);
-  const std::string whole(line->buffer, line->lastchar);
   std::vector<std::string> candidates = editor.question->complete(before);
   if (candidates.empty()) return CC_REFRESH_BEEP;
   std::string shared = candidates.front();
@@ -172,12 +172,17 @@ unsigned char complete(EditLine* editLine, int) {
     shared.erase(end.first, shared.end());
   }
   shared = wholeCharacters(shared);
+  // Where the line stands, for a Tab that follows at the same place.
+  const auto place = [](const LineInfo* now) {
+    return std::string(now->buffer, now->lastchar) + '\0' +
+           std::to_string(now->cursor - now->buffer);
+  };
   if (shared.size() > before.size() &&
       el_insertstr(editLine, shared.substr(before.size()).c_str()) == 0) {
-    editor.lastTab.clear();
+    editor.lastTab = place(el_line(editLine));  // so that the next Tab lists them
     return CC_REFRESH;
   }
-  const std::string at = whole + '\0' + std::to_string(before.size());
+  const std::string at = place(line);
   if (candidates.size() == 1 || at != editor.lastTab) {
     editor.lastTab = at;
     return CC_REFRESH_BEEP;
