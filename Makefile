@@ -14,12 +14,15 @@ CHECKED = -DQUILLMERE_WERROR=ON -DQUILLMERE_REQUIRE_ALL=ON
 run: program
 	./build/quillmere
 
+# The program as users run it: libstdc++ linked in, for a quick start.
+FAST_START = -DQUILLMERE_STATIC_LIBSTDCXX=ON
+
 program:
-	cmake -S . -B build
+	cmake -S . -B build $(FAST_START)
 	cmake --build build -j $(JOBS) --target quillmere
 
 build:
-	cmake -S . -B build
+	cmake -S . -B build $(FAST_START)
 	cmake --build build -j $(JOBS)
 
 test: test-fuzz test-optimised test-sanitized

@@ -254,14 +254,17 @@ INSTANTIATE_TEST_SUITE_P(
         TroubleCase{"TooFewFields", CsvRow{2, {"1", "T"}}, "2 fields where the header has 11"}),
     [](const auto& info) { return info.param.name; });
 
-// ASCII texts are folded without utf8proc; with a Cyrillic letter (which
-// folding leaves alone) after them they go through it: both must agree, for
-// every ASCII byte, at either end of a text and inside it.
+// ASCII texts are folded without utf8proc (byte for byte when they are
+// words between single spaces); with a Cyrillic letter (which folding
+// leaves alone) after them they go through it: all must agree, for every
+// ASCII byte, at either end of a text and inside it.
 TEST(Folding, OfAsciiAgreesWithUtf8proc) {
   const std::string kZhe = "\xd0\xb6";  // ж
   for (int c = 1; c < 128; ++c) {
     const std::string byte(1, static_cast<char>(c));
-    for (const std::string& text : {"Ab" + byte + "Cd", byte + "Ab", "Ab  " + byte + " \t" + byte}) {
+    for (const std::string& text :
+         {"Ab" + byte + "Cd", byte + "Ab", "Ab  " + byte + " \t" + byte, "Ab " + byte + " Cd",
+          "Ab Cd " + byte}) {
       EXPECT_EQ(foldedForComparison(text + "x" + kZhe), foldedForComparison(text + "x") + kZhe)
           << "byte " << c;
     }

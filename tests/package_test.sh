@@ -19,7 +19,8 @@ dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/quillmere/copyright | g
   { echo "the copyright file does not give the MIT licence"; exit 1; }
 depends=$(dpkg-deb -f "$deb" Depends)
 grep -q quillmere-csv <<< "$contents" && { echo "the package holds quillmere-csv still"; exit 1; }
-for library in libcsv3 libedit2 libutf8proc2; do
+# The package shares the system's C++ runtime, as Debian's policy asks.
+for library in libcsv3 libedit2 libutf8proc2 libstdc++6; do
   grep -q "$library" <<< "$depends" || { echo "Depends lacks $library: $depends"; exit 1; }
 done
 echo "$(basename "$deb"): Depends: $depends"

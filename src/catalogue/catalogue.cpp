@@ -9,8 +9,10 @@ int allocationsUntilFailure = 0;  // 0: never fail
 }  // namespace
 
 Catalogue& theCatalogue() {
-  static Catalogue catalogue;
-  return catalogue;
+  // Never destroyed: the end of the process releases it at once, where
+  // destroying it would free each book in turn.
+  static Catalogue* const catalogue = new Catalogue;
+  return *catalogue;
 }
 
 Book* makeBook(Catalogue& catalogue, int slot) {

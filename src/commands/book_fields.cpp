@@ -50,6 +50,15 @@ std::optional<std::vector<BookField>> fieldList(std::string_view names, std::str
   }
 }
 
+std::uint32_t numberOf(const Book& book, std::int32_t index, BookField field) {
+  switch (field) {
+    case BookField::kYear: return book.copyright;
+    case BookField::kEdition: return book.edition;
+    case BookField::kPages: return book.pages;
+    default: return static_cast<std::uint32_t>(index + 1);
+  }
+}
+
 std::optional<BookText> textOf(BookField field) {
   switch (field) {
     case BookField::kTitle: return BookText::kTitle;

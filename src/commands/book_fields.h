@@ -42,6 +42,10 @@ std::vector<BookField> allFields();
 std::optional<std::vector<BookField>> fieldList(std::string_view names, std::string_view option,
                                                 std::string& problem);
 
+// The number a number field holds for the book in slot `index` (the
+// number field: index + 1).
+std::uint32_t numberOf(const Book& book, std::int32_t index, BookField field);
+
 // The text a field is, or nothing for a number.
 std::optional<BookText> textOf(BookField field);
 

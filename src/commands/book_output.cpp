@@ -7,8 +7,9 @@
 #include <utf8proc.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdlib>
-#include <nlohmann/json.hpp>
+#include <memory>
 
 #include "catalogue/caret_notation.h"
 #include "catalogue/catalogue.h"
@@ -122,16 +123,26 @@ Cell cutTo(const Cell& cell, std::size_t width) {
   return cut;
 }
 
-// What a field of a book holds, as text: a stored text, or a number.
-std::string valueOf(std::int32_t index, BookField field) {
+// Appends a field of the book in slot `index`: a number in decimal, or a
+// stored text through `text(out, stored)`, which may escape it.
+template <typename AppendText>
+void appendValue(std::string& out, std::int32_t index, BookField field, AppendText text) {
   const Book& book = *theCatalogue().books[index];
-  if (const std::optional<BookText> text = textOf(field)) return std::string(storedText(book, *text));
-  switch (field) {
-    case BookField::kYear: return std::to_string(book.copyright);
-    case BookField::kEdition: return std::to_string(book.edition);
-    case BookField::kPages: return std::to_string(book.pages);
-    default: return std::to_string(index + 1);
+  if (const std::optional<BookText> which = textOf(field)) {
+    text(out, storedText(book, *which));
+    return;
   }
+  char digits[10];
+  out.append(digits, std::to_chars(digits, digits + sizeof digits, numberOf(book, index, field)).ptr);
+}
+
+void appendAsIs(std::string& out, std::string_view text) { out += text; }
+
+// What a field of a book holds, as text.
+std::string valueOf(std::int32_t index, BookField field) {
+  std::string value;
+  appendValue(value, index, field, appendAsIs);
+  return value;
 }
 
 struct Column {
@@ -244,8 +255,8 @@ std::string tableOf(const std::vector<std::int32_t>& indices, const std::vector<
 
 // --- tsv, csv and json
 
-std::string tsvField(std::string_view text) {
-  std::string out;
+// Tab, line ends and backslash as \t, \n, \r and \\.
+void appendTsvField(std::string& out, std::string_view text) {
   for (char c : text) {
     switch (c) {
       case '\t': out += "\\t"; break;
@@ -255,50 +266,99 @@ std::string tsvField(std::string_view text) {
       default: out += c;
     }
   }
+}
+
+// A header line of the fields' headings, and a line a book.
+template <typename AppendText>
+std::string delimitedOf(const std::vector<std::int32_t>& indices,
+                        const std::vector<BookField>& fields, char delimiter,
+                        std::string_view lineEnd, AppendText text) {
+  std::string out;
+  out.reserve(64 + indices.size() * 160);
+  for (BookField field : fields) {
+    if (!out.empty()) out += delimiter;
+    out += headingOf(field);
+  }
+  out += lineEnd;
+  for (std::int32_t index : indices) {
+    for (std::size_t c = 0; c < fields.size(); ++c) {
+      if (c != 0) out += delimiter;
+      appendValue(out, index, fields[c], text);
+    }
+    out += lineEnd;
+  }
   return out;
 }
 
+// Whether a text holds what TSV escapes.
+bool needsTsvEscape(std::string_view text) {
+  // No early exit: the compiler makes this a few wide compares a text.
+  unsigned char special = 0;
+  for (char c : text) special |= (c == '\t') | (c == '\n') | (c == '\r') | (c == '\\');
+  return special != 0;
+}
+
+// The TSV of many books, written into room sized for the longest record
+// a field can give, as a listing to a pipe is the commonest case.
 std::string tsvOf(const std::vector<std::int32_t>& indices, const std::vector<BookField>& fields) {
   std::string out;
+  std::size_t bound = 1;  // the line end
   for (BookField field : fields) {
     if (!out.empty()) out += '\t';
     out += headingOf(field);
+    const std::optional<BookText> text = textOf(field);
+    bound += 1 + (text ? 2 * static_cast<std::size_t>(capacityOf(*text)) : 10);
   }
   out += '\n';
+  // Room that is not cleared first: clearing it would cost more than the
+  // writing.
+  const auto room = std::make_unique_for_overwrite<char[]>(indices.size() * bound);
+  char* at = room.get();
+  std::vector<std::optional<BookText>> texts;
+  for (BookField field : fields) texts.push_back(textOf(field));
+  const Catalogue& catalogue = theCatalogue();
+  std::string escaped;
   for (std::int32_t index : indices) {
+    const Book& book = *catalogue.books[index];
     for (std::size_t c = 0; c < fields.size(); ++c) {
-      if (c != 0) out += '\t';
-      out += tsvField(valueOf(index, fields[c]));
+      if (c != 0) *at++ = '\t';
+      if (const std::optional<BookText> text = texts[c]) {
+        std::string_view stored = storedText(book, *text);
+        if (needsTsvEscape(stored)) {
+          escaped.clear();
+          appendTsvField(escaped, stored);
+          stored = escaped;
+        }
+        at = std::copy(stored.begin(), stored.end(), at);
+        continue;
+      }
+      at = std::to_chars(at, at + 10, numberOf(book, index, fields[c])).ptr;
     }
-    out += '\n';
+    *at++ = '\n';
   }
+  out.append(room.get(), at);
   return out;
 }
 
 std::string csvOf(const std::vector<std::int32_t>& indices, const std::vector<BookField>& fields) {
-  std::string out;
-  for (BookField field : fields) {
-    if (!out.empty()) out += ',';
-    out += headingOf(field);
-  }
-  out += "\r\n";
-  for (std::int32_t index : indices) {
-    for (std::size_t c = 0; c < fields.size(); ++c) {
-      if (c != 0) out += ',';
-      csv::appendCsvField(out, valueOf(index, fields[c]));
-    }
-    out += "\r\n";
-  }
-  return out;
+  return delimitedOf(indices, fields, ',', "\r\n", [](std::string& out, std::string_view text) {
+    csv::appendCsvField(out, text);
+  });
+}
+
+// Whether a text is valid UTF-8, with ASCII, the usual case, at a glance.
+bool validUtf8(std::string_view text) {
+  unsigned char high = 0;
+  for (char c : text) high |= static_cast<unsigned char>(c);  // no early exit: many at a time
+  if ((high & 0x80) == 0) return true;
+  bool valid = true;
+  eachCharacter(text, [](std::string_view, utf8proc_int32_t) {}, [&](utf8proc_uint8_t) { valid = false; });
+  return valid;
 }
 
 // A text for JSON, which holds only valid UTF-8: a text that is not gets
-// its stray bytes as \xNN and its backslashes doubled, and says so.
-std::string jsonText(std::string_view text, bool& escaped) {
-  bool valid = true;
-  eachCharacter(text, [](std::string_view, utf8proc_int32_t) {}, [&](utf8proc_uint8_t) { valid = false; });
-  escaped = !valid;
-  if (valid) return std::string(text);
+// its stray bytes as \xNN and its backslashes doubled.
+std::string withStrayBytesShown(std::string_view text) {
   std::string out;
   eachCharacter(
       text,
@@ -314,39 +374,103 @@ std::string jsonText(std::string_view text, bool& escaped) {
   return out;
 }
 
+// A JSON string of valid UTF-8 (RFC 8259): quotes, backslashes and
+// control characters escaped, the rest as it is. Written here rather than
+// by nlohmann-json, which would build a value and a serializer for each
+// text: three quarters of the time of a listing.
+void appendJsonString(std::string& out, std::string_view text) {
+  out += '"';
+  // Most texts need no escape; the check has no early exit, so that the
+  // compiler does it many bytes at a time.
+  unsigned char escapes = 0;
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    escapes |= static_cast<unsigned char>((byte < 0x20) | (byte == '"') | (byte == '\\'));
+  }
+  if (escapes == 0) {
+    out += text;
+    out += '"';
+    return;
+  }
+  std::size_t plain = 0;  // the start of the run not yet appended
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte >= 0x20 && byte != '"' && byte != '\\') continue;
+    out.append(text, plain, i - plain);
+    plain = i + 1;
+    switch (byte) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\t': out += "\\t"; break;
+      case '\r': out += "\\r"; break;
+      case '\b': out += "\\b"; break;
+      case '\f': out += "\\f"; break;
+      default: {
+        static const char kHex[] = "0123456789abcdef";
+        out += "\\u00";
+        out += kHex[byte >> 4];
+        out += kHex[byte & 15];
+      }
+    }
+  }
+  out.append(text, plain);
+  out += '"';
+}
+
 // Appends one book as a JSON object: on one line, or with each member on
 // a line of its own indented by `indent` (the objects of an array).
-void appendJsonBook(std::string& out, std::int32_t index, const std::vector<BookField>& fields,
-                    std::string_view indent) {
-  const std::string between = indent.empty() ? "," : ",\n" + std::string(indent) + "  ";
-  const std::string_view colon = indent.empty() ? "\":" : "\": ";
-  out += indent.empty() ? "{" : "{\n" + std::string(indent) + "  ";
+void appendJsonBook(std::string& out, const Book& book, std::int32_t index,
+                    const std::vector<BookField>& fields, std::string_view indent) {
+  const auto member = [&](std::string_view name, bool first) {
+    if (!first) out += ',';
+    if (!indent.empty()) {
+      out += '\n';
+      out += indent;
+      out += "  ";
+    }
+    out += '"';
+    out += name;
+    out += indent.empty() ? "\":" : "\": ";
+  };
+  out += '{';
   std::vector<std::string_view> escaped;
   for (std::size_t c = 0; c < fields.size(); ++c) {
-    if (c != 0) out += between;
-    out += '"';
-    out += nameOf(fields[c]);
-    out += colon;
-    if (!textOf(fields[c])) {
-      out += valueOf(index, fields[c]);
-      continue;
+    member(nameOf(fields[c]), c == 0);
+    const std::optional<BookText> text = textOf(fields[c]);
+    if (!text) {
+      char digits[10];
+      out.append(digits, std::to_chars(digits, digits + 10, numberOf(book, index, fields[c])).ptr);
+    } else if (const std::string_view stored = storedText(book, *text); validUtf8(stored)) {
+      appendJsonString(out, stored);
+    } else {
+      appendJsonString(out, withStrayBytesShown(stored));
+      escaped.push_back(nameOf(fields[c]));
     }
-    bool wasEscaped = false;
-    out += nlohmann::json(jsonText(valueOf(index, fields[c]), wasEscaped)).dump();
-    if (wasEscaped) escaped.push_back(nameOf(fields[c]));
   }
   if (!escaped.empty()) {
-    out += between + "\"escaped" + std::string(colon) + nlohmann::json(escaped).dump();
+    member("escaped", fields.empty());
+    out += '[';
+    for (std::size_t i = 0; i < escaped.size(); ++i) {
+      if (i != 0) out += indent.empty() ? "," : ", ";
+      appendJsonString(out, escaped[i]);
+    }
+    out += ']';
   }
-  out += indent.empty() ? "}" : "\n" + std::string(indent) + "}";
+  if (!indent.empty()) {
+    out += '\n';
+    out += indent;
+  }
+  out += '}';
 }
 
 std::string jsonOf(const std::vector<std::int32_t>& indices, const std::vector<BookField>& fields) {
   if (indices.empty()) return "[]\n";
   std::string out = "[\n";
+  out.reserve(indices.size() * 320);
   for (std::size_t i = 0; i < indices.size(); ++i) {
     out += "  ";
-    appendJsonBook(out, indices[i], fields, "  ");
+    appendJsonBook(out, *theCatalogue().books[indices[i]], indices[i], fields, "  ");
     out += i + 1 < indices.size() ? ",\n" : "\n";
   }
   return out + "]\n";
@@ -355,8 +479,9 @@ std::string jsonOf(const std::vector<std::int32_t>& indices, const std::vector<B
 std::string jsonLinesOf(const std::vector<std::int32_t>& indices,
                         const std::vector<BookField>& fields) {
   std::string out;
+  out.reserve(indices.size() * 256);
   for (std::int32_t index : indices) {
-    appendJsonBook(out, index, fields, "");
+    appendJsonBook(out, *theCatalogue().books[index], index, fields, "");
     out += '\n';
   }
   return out;

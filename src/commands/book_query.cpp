@@ -93,15 +93,6 @@ std::optional<std::string> addTerm(std::string_view term, std::span<const BookTe
   return std::nullopt;
 }
 
-std::uint32_t numberOf(const Book& book, std::int32_t index, BookField field) {
-  switch (field) {
-    case BookField::kYear: return book.copyright;
-    case BookField::kEdition: return book.edition;
-    case BookField::kPages: return book.pages;
-    default: return static_cast<std::uint32_t>(index + 1);
-  }
-}
-
 }  // namespace
 
 std::variant<BookQuery, std::string> readQuery(std::span<const std::string> arguments,

@@ -109,7 +109,10 @@ int listBooks(const ListOptions& options) {
              " holds no books yet; quillmere add and quillmere import add some");
   }
   std::vector<std::int32_t> indices = findMatches(std::get<BookQuery>(query));
-  std::stable_sort(indices.begin(), indices.end(), order);
+  // The books are found in number order already.
+  const bool byNumber = std::all_of(order.keys.begin(), order.keys.end(),
+                                    [](const SortKey& key) { return key == BookField::kNumber; });
+  if (!byNumber) std::stable_sort(indices.begin(), indices.end(), order);
   if (options.reverse) std::reverse(indices.begin(), indices.end());
   return writeBooks(indices, options.listing) ? 0 : 1;
 }

@@ -45,12 +45,29 @@ void foldWithUtf8proc(std::string_view text, std::string& folded) {
   folded.resize(n);
 }
 
+// Folds `text` byte for byte when it is ASCII with no blank but single
+// spaces between words, as most titles and names are; false, with
+// `folded` to be done again, when it is not.
+bool foldedByteForByte(std::string_view text, std::string& folded) {
+  folded.resize(text.size());
+  char* out = folded.data();
+  char previous = ' ';  // so that a space at the start is not taken
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x80 || byte < 0x20 || (c == ' ' && previous == ' ')) return false;
+    *out++ = static_cast<char>(c | (static_cast<unsigned char>(c - 'A') < 26 ? 0x20 : 0));
+    previous = c;
+  }
+  return previous != ' ' || text.empty();
+}
+
 }  // namespace
 
 // ASCII folds to lower case and nothing else: done here in one pass, into
 // room kept from call to call, and handed to utf8proc at the first byte
 // that is not ASCII.
 void foldForComparison(std::string_view text, std::string& folded) {
+  if (foldedByteForByte(text, folded)) return;
   folded.resize(text.size());
   char* out = folded.data();
   std::size_t n = 0;
