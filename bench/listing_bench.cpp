@@ -9,6 +9,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "bench_support.h"
@@ -16,7 +17,7 @@
 #include "menu/book_display.h"
 #include "catalogue/catalogue.h"
 #include "menu/search.h"
-#include "commands/book_search.h"
+#include "commands/book_query.h"
 #include "console/line_input.h"
 #include "console/output.h"
 
@@ -221,12 +222,18 @@ void BM_SearchFloor(benchmark::State& state, SearchCase search) {
   }
 }
 
-// quillmere search: the same text (in no book) folded and looked for
-// anywhere in the fields, without loading or output.
+// quillmere search: the same text (in no book), as one phrase, folded and
+// looked for anywhere in the fields, without loading or output.
 void BM_FoldedSearch(benchmark::State& state, std::vector<BookText> fields) {
   fillSampleCatalogue(theCatalogue());
+  const std::vector<std::string> phrase = {'"' + std::string(kTitleSearch.text) + '"'};
+  const auto query = commands::readQuery(phrase, fields);
+  if (!std::holds_alternative<commands::BookQuery>(query)) {
+    state.SkipWithError("the phrase cannot be read");
+    return;
+  }
   for (auto _ : state) {
-    auto found = commands::findBooks(theCatalogue(), fields, kTitleSearch.text, false);
+    auto found = commands::findMatches(std::get<commands::BookQuery>(query));
     if (!found.empty()) state.SkipWithError("a book matched");
     benchmark::DoNotOptimize(found.data());
   }

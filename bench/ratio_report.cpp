@@ -37,6 +37,10 @@ constexpr Target kTargets[] = {
     {"folded search by title", "the menu's exact search", 0},
     {"folded search by title", "memmem of each title", 2.0},
     {"folded search in all four", "the menu's exact search", 0},
+    {"quillmere --version", "grep -i over the same TSV", 3.0},
+    {"quillmere list", "grep -i over the same TSV", 3.0},
+    {"quillmere list --format json", "grep -i over the same TSV", 3.0},
+    {"quillmere search", "grep -i over the same TSV", 3.0},
 };
 
 // Prints as the console reporter does and keeps each benchmark's median
@@ -57,12 +61,12 @@ class RatioReporter : public benchmark::ConsoleReporter {
   // cannot be had.
   bool reportRatios() const {
     bool met = true;
-    std::printf("\n%-26s %-33s %10s %10s %8s %7s\n", "job", "floor", "ours", "floor", "ratio",
+    std::printf("\n%-30s %-27s %10s %10s %8s %7s\n", "job", "floor", "ours", "floor", "ratio",
                 "target");
     for (const Target& target : kTargets) {
       auto ours = times_.find(std::string(target.job) + "/ours");
       auto floor = times_.find(std::string(target.job) + "/" + target.floor);
-      std::printf("%-26s %-33s ", target.job, target.floor);
+      std::printf("%-30s %-27s ", target.job, target.floor);
       if (ours == times_.end() || floor == times_.end()) {
         std::printf("%10s %10s %8s %7s  not run\n", "-", "-", "-", "-");
         continue;  // filtered out on the command line

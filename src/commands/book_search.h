@@ -11,11 +11,11 @@
 
 namespace quillmere::commands {
 
-// The slots, in order, of the books one of whose `fields` holds `text`:
-// with `exact`, the whole stored text byte for byte, as the menu's search;
-// otherwise anywhere in it, both folded for comparison.
-std::vector<std::int32_t> findBooks(const Catalogue& catalogue, std::span<const BookText> fields,
-                                    std::string_view text, bool exact);
+// The slots, in order, of the books one of whose `fields` is `text`, the
+// whole stored text byte for byte, as the menu's search compares (search
+// --exact). The search by terms is BookQuery's.
+std::vector<std::int32_t> findExactly(const Catalogue& catalogue, std::span<const BookText> fields,
+                                      std::string_view text);
 
 }  // namespace quillmere::commands
 

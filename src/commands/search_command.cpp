@@ -36,7 +36,7 @@ int searchBooks(const SearchOptions& options) {
     std::string text;
     for (const std::string& term : options.terms) text += (text.empty() ? "" : " ") + term;
     if (!loadCatalogueForCommand(false)) return 1;
-    found = findBooks(theCatalogue(), fields, text, true);
+    found = findExactly(theCatalogue(), fields, text);
   } else {
     const auto query = readQuery(options.terms, fields);
     if (const auto* problem = std::get_if<std::string>(&query)) {
