@@ -14,8 +14,9 @@ CHECKED = -DQUILLMERE_WERROR=ON -DQUILLMERE_REQUIRE_ALL=ON
 run: program
 	./build/quillmere
 
-# The program as users run it: libstdc++ linked in, for a quick start.
-FAST_START = -DQUILLMERE_STATIC_LIBSTDCXX=ON
+# The program as users run it: libstdc++ linked in and -O3, for a quick
+# start and the listing's loops done many bytes at a time.
+FAST_START = -DQUILLMERE_STATIC_LIBSTDCXX=ON -DCMAKE_BUILD_TYPE=Release
 
 program:
 	cmake -S . -B build $(FAST_START)

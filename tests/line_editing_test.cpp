@@ -83,16 +83,21 @@ TEST(LineEditing, UpRecallsTheLastAuthorAndBackspaceTakesAWholeCharacter) {
   EXPECT_EQ(got.catalogue, fileImage({kDune, second}));
 }
 
+// A search by author with `typing` at its prompt, then quitting unsaved.
+std::vector<TerminalStep> authorSearch(const std::vector<TerminalStep>& typing) {
+  std::vector<TerminalStep> steps = {{kChooseIt, "4\r"}, {"Choice your selection: ", "2\r"}};
+  steps.insert(steps.end(), typing.begin(), typing.end());
+  steps.insert(steps.end(), {{"Continue search? (Y/N): ", "n"},
+                             {kChooseIt, "6\r"},
+                             {"Are you sure? (Y/N): ", "y"},
+                             {"Do you want to save data? (Y/N): ", "n"}});
+  return steps;
+}
+
 TEST(LineEditing, TabCompletesAnAuthorAtTheSearchPrompt) {
   const std::string image = fileImage({kDune, {"Emma", "Jane Austen", "John Murray", "Novel"}});
-  Outcome got = runAtTerminal(session({{{kChooseIt, "4\r"},
-                                        {"Choice your selection: ", "2\r"},
-                                        {"Enter author name for search: ", "Fr\t\r"},
-                                        {"Continue search? (Y/N): ", "n"},
-                                        {kChooseIt, "6\r"},
-                                        {"Are you sure? (Y/N): ", "y"},
-                                        {"Do you want to save data? (Y/N): ", "n"}}},
-                                      image));
+  Outcome got = runAtTerminal(
+      session({authorSearch({{"Enter author name for search: ", "Fr\t\r"}})}, image));
   expectFinished(got);
   EXPECT_NE(got.output.find("Number: 1\r\nTitle: Dune\r\nAuthor: Frank Herbert\r\n"),
             std::string::npos)
@@ -106,14 +111,8 @@ TEST(LineEditing, TabCompletesAnAuthorAtTheSearchPrompt) {
 TEST(LineEditing, ASecondTabListsTheChoices) {
   const std::string image =
       fileImage({kDune, {"New Atlantis", "Francis Bacon", "", ""}, {"Emma", "Jane Austen", "", ""}});
-  Outcome got = runAtTerminal(session({{{kChooseIt, "4\r"},
-                                        {"Choice your selection: ", "2\r"},
-                                        {"Enter author name for search: ", "F\t\t"},
-                                        {"Francis Bacon\r\n", "k\t\r"},
-                                        {"Continue search? (Y/N): ", "n"},
-                                        {kChooseIt, "6\r"},
-                                        {"Are you sure? (Y/N): ", "y"},
-                                        {"Do you want to save data? (Y/N): ", "n"}}},
+  Outcome got = runAtTerminal(session({authorSearch({{"Enter author name for search: ", "F\t\t"},
+                                                     {"Francis Bacon\r\n", "k\t\r"}})},
                                       image));
   expectFinished(got);
   EXPECT_NE(got.output.find("\r\nFrancis Bacon\r\nFrank Herbert\r\n"), std::string::npos)
