@@ -258,6 +258,32 @@ TEST_F(ShelfTest, FieldsLimitAndJsonLinesChooseWhatIsWritten) {
   EXPECT_NE(bad.errors.find("--fields: no field named \"colour\""), std::string::npos) << bad.errors;
 }
 
+// JSON's strings are escaped by the program itself: every byte that JSON
+// must escape, and every other, comes back as stored once parsed.
+TEST_F(ShelfTest, JsonCarriesEveryTextExactly) {
+  std::string every;
+  for (int c = 1; c < 128; ++c) every += static_cast<char>(c);
+  const StoredBook odd{every.substr(0, 127), "Brontë \"Currer Bell\" \\ 東京",
+                       "tab\tline\nreturn\r", "", 1, 2, 3};
+  writeFile(here_ + "/CATALOGUE", fileImage({odd, kHerbert}));
+  const nlohmann::json array = nlohmann::json::parse(run({"list", "--format", "json"}).output);
+  ASSERT_EQ(array.size(), 2u);
+  EXPECT_EQ(array[0]["title"], odd.title);
+  EXPECT_EQ(array[0]["author"], odd.author);
+  EXPECT_EQ(array[0]["publisher"], odd.publisher);
+  EXPECT_EQ(array[0]["genre"], "");
+  EXPECT_FALSE(array[0].contains("escaped"));
+  std::istringstream lines(run({"list", "--format", "jsonl"}).output);
+  std::string line;
+  ASSERT_TRUE(std::getline(lines, line));
+  EXPECT_EQ(nlohmann::json::parse(line), array[0]);
+  ASSERT_TRUE(std::getline(lines, line));
+  EXPECT_EQ(nlohmann::json::parse(line), array[1]);
+  EXPECT_FALSE(std::getline(lines, line));
+  // CSV is export's, field for field.
+  EXPECT_EQ(run({"list", "--format", "csv"}).output, run({"export"}).output);
+}
+
 TEST_F(ShelfTest, ShowWritesEachBookWholeAndControlsHarmlessAtATerminal) {
   const StoredBook escape{"Dune\x1b[2J", "Frank Herbert", "Chilton", "SF", 1965, 1, 412};
   writeFile(here_ + "/CATALOGUE", fileImage({escape}));

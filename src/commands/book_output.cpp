@@ -255,6 +255,30 @@ std::string tableOf(const std::vector<std::int32_t>& indices, const std::vector<
 
 // --- tsv, csv and json
 
+// Output written into room sized once for the most it can take: not
+// cleared first and never grown, which would cost more than the writing,
+// with a pointer moved along.
+class Room {
+ public:
+  explicit Room(std::size_t most)
+      : bytes_(std::make_unique_for_overwrite<char[]>(most)), at_(bytes_.get()) {}
+  void put(std::string_view text) { at_ = std::copy(text.begin(), text.end(), at_); }
+  void put(char c) { *at_++ = c; }
+  void putNumber(std::uint32_t number) { at_ = std::to_chars(at_, at_ + 10, number).ptr; }
+  std::string_view text() const { return {bytes_.get(), at_}; }
+
+ private:
+  std::unique_ptr<char[]> bytes_;
+  char* at_;
+};
+
+// The most room a field's value can take, escaped: `perByte` bytes for
+// each byte of a text, or the ten digits of a number.
+std::size_t mostFor(BookField field, std::size_t perByte) {
+  const std::optional<BookText> text = textOf(field);
+  return text ? perByte * static_cast<std::size_t>(capacityOf(*text)) : 10;
+}
+
 // Tab, line ends and backslash as \t, \n, \r and \\.
 void appendTsvField(std::string& out, std::string_view text) {
   for (char c : text) {
@@ -268,28 +292,6 @@ void appendTsvField(std::string& out, std::string_view text) {
   }
 }
 
-// A header line of the fields' headings, and a line a book.
-template <typename AppendText>
-std::string delimitedOf(const std::vector<std::int32_t>& indices,
-                        const std::vector<BookField>& fields, char delimiter,
-                        std::string_view lineEnd, AppendText text) {
-  std::string out;
-  out.reserve(64 + indices.size() * 160);
-  for (BookField field : fields) {
-    if (!out.empty()) out += delimiter;
-    out += headingOf(field);
-  }
-  out += lineEnd;
-  for (std::int32_t index : indices) {
-    for (std::size_t c = 0; c < fields.size(); ++c) {
-      if (c != 0) out += delimiter;
-      appendValue(out, index, fields[c], text);
-    }
-    out += lineEnd;
-  }
-  return out;
-}
-
 // Whether a text holds what TSV escapes.
 bool needsTsvEscape(std::string_view text) {
   // No early exit: the compiler makes this a few wide compares a text.
@@ -298,22 +300,17 @@ bool needsTsvEscape(std::string_view text) {
   return special != 0;
 }
 
-// The TSV of many books, written into room sized for the longest record
-// a field can give, as a listing to a pipe is the commonest case.
+// The TSV of many books, the commonest listing, into room sized once.
 std::string tsvOf(const std::vector<std::int32_t>& indices, const std::vector<BookField>& fields) {
   std::string out;
-  std::size_t bound = 1;  // the line end
+  std::size_t most = 1;  // the line end
   for (BookField field : fields) {
     if (!out.empty()) out += '\t';
     out += headingOf(field);
-    const std::optional<BookText> text = textOf(field);
-    bound += 1 + (text ? 2 * static_cast<std::size_t>(capacityOf(*text)) : 10);
+    most += 1 + mostFor(field, 2);
   }
   out += '\n';
-  // Room that is not cleared first: clearing it would cost more than the
-  // writing.
-  const auto room = std::make_unique_for_overwrite<char[]>(indices.size() * bound);
-  char* at = room.get();
+  Room room(indices.size() * most);
   std::vector<std::optional<BookText>> texts;
   for (BookField field : fields) texts.push_back(textOf(field));
   const Catalogue& catalogue = theCatalogue();
@@ -321,7 +318,7 @@ std::string tsvOf(const std::vector<std::int32_t>& indices, const std::vector<Bo
   for (std::int32_t index : indices) {
     const Book& book = *catalogue.books[index];
     for (std::size_t c = 0; c < fields.size(); ++c) {
-      if (c != 0) *at++ = '\t';
+      if (c != 0) room.put('\t');
       if (const std::optional<BookText> text = texts[c]) {
         std::string_view stored = storedText(book, *text);
         if (needsTsvEscape(stored)) {
@@ -329,21 +326,36 @@ std::string tsvOf(const std::vector<std::int32_t>& indices, const std::vector<Bo
           appendTsvField(escaped, stored);
           stored = escaped;
         }
-        at = std::copy(stored.begin(), stored.end(), at);
+        room.put(stored);
         continue;
       }
-      at = std::to_chars(at, at + 10, numberOf(book, index, fields[c])).ptr;
+      room.putNumber(numberOf(book, index, fields[c]));
     }
-    *at++ = '\n';
+    room.put('\n');
   }
-  out.append(room.get(), at);
+  out += room.text();
   return out;
 }
 
+// As export writes it, with the fields chosen.
 std::string csvOf(const std::vector<std::int32_t>& indices, const std::vector<BookField>& fields) {
-  return delimitedOf(indices, fields, ',', "\r\n", [](std::string& out, std::string_view text) {
-    csv::appendCsvField(out, text);
-  });
+  std::string out;
+  for (BookField field : fields) {
+    if (!out.empty()) out += ',';
+    out += headingOf(field);
+  }
+  out += "\r\n";
+  const auto appendCsv = [](std::string& into, std::string_view text) {
+    csv::appendCsvField(into, text);
+  };
+  for (std::int32_t index : indices) {
+    for (std::size_t c = 0; c < fields.size(); ++c) {
+      if (c != 0) out += ',';
+      appendValue(out, index, fields[c], appendCsv);
+    }
+    out += "\r\n";
+  }
+  return out;
 }
 
 // Whether a text is valid UTF-8, with ASCII, the usual case, at a glance.
@@ -375,11 +387,12 @@ std::string withStrayBytesShown(std::string_view text) {
 }
 
 // A JSON string of valid UTF-8 (RFC 8259): quotes, backslashes and
-// control characters escaped, the rest as it is. Written here rather than
-// by nlohmann-json, which would build a value and a serializer for each
-// text: three quarters of the time of a listing.
-void appendJsonString(std::string& out, std::string_view text) {
-  out += '"';
+// control characters escaped, the rest as it is; at most six bytes a
+// byte. Written here rather than by nlohmann-json, which would build a
+// value and a serializer for each text: three quarters of the time of a
+// listing.
+void putJsonString(Room& room, std::string_view text) {
+  room.put('"');
   // Most texts need no escape; the check has no early exit, so that the
   // compiler does it many bytes at a time.
   unsigned char escapes = 0;
@@ -388,103 +401,124 @@ void appendJsonString(std::string& out, std::string_view text) {
     escapes |= static_cast<unsigned char>((byte < 0x20) | (byte == '"') | (byte == '\\'));
   }
   if (escapes == 0) {
-    out += text;
-    out += '"';
+    room.put(text);
+    room.put('"');
     return;
   }
-  std::size_t plain = 0;  // the start of the run not yet appended
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    if (byte >= 0x20 && byte != '"' && byte != '\\') continue;
-    out.append(text, plain, i - plain);
-    plain = i + 1;
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte != '"' && byte != '\\') {
+      room.put(c);
+      continue;
+    }
     switch (byte) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\t': out += "\\t"; break;
-      case '\r': out += "\\r"; break;
-      case '\b': out += "\\b"; break;
-      case '\f': out += "\\f"; break;
+      case '"': room.put("\\\""); break;
+      case '\\': room.put("\\\\"); break;
+      case '\n': room.put("\\n"); break;
+      case '\t': room.put("\\t"); break;
+      case '\r': room.put("\\r"); break;
+      case '\b': room.put("\\b"); break;
+      case '\f': room.put("\\f"); break;
       default: {
         static const char kHex[] = "0123456789abcdef";
-        out += "\\u00";
-        out += kHex[byte >> 4];
-        out += kHex[byte & 15];
+        room.put("\\u00");
+        room.put(kHex[byte >> 4]);
+        room.put(kHex[byte & 15]);
       }
     }
   }
-  out.append(text, plain);
-  out += '"';
+  room.put('"');
 }
 
-// Appends one book as a JSON object: on one line, or with each member on
-// a line of its own indented by `indent` (the objects of an array).
-void appendJsonBook(std::string& out, const Book& book, std::int32_t index,
-                    const std::vector<BookField>& fields, std::string_view indent) {
-  const auto member = [&](std::string_view name, bool first) {
-    if (!first) out += ',';
-    if (!indent.empty()) {
-      out += '\n';
-      out += indent;
-      out += "  ";
+// How the objects of a JSON listing are written: on one line, or with
+// each member on a line of its own indented by `indent` (the objects of an
+// array). Each member's start (",\n    \"title\": ") is made once.
+// `fields` is never empty.
+class JsonBooks {
+ public:
+  JsonBooks(const std::vector<BookField>& fields, std::string_view indent) : fields_(fields) {
+    for (std::size_t c = 0; c <= fields.size(); ++c) {
+      const std::string_view name = c < fields.size() ? nameOf(fields[c]) : "escaped";
+      std::string start = c == 0 ? "{" : ",";
+      if (!indent.empty()) start += "\n" + std::string(indent) + "  ";
+      start += '"';
+      start += name;
+      start += indent.empty() ? "\":" : "\": ";
+      starts_.push_back(std::move(start));
+      texts_.push_back(c < fields.size() ? textOf(fields[c]) : std::nullopt);
     }
-    out += '"';
-    out += name;
-    out += indent.empty() ? "\":" : "\": ";
-  };
-  out += '{';
-  std::vector<std::string_view> escaped;
-  for (std::size_t c = 0; c < fields.size(); ++c) {
-    member(nameOf(fields[c]), c == 0);
-    const std::optional<BookText> text = textOf(fields[c]);
-    if (!text) {
-      char digits[10];
-      out.append(digits, std::to_chars(digits, digits + 10, numberOf(book, index, fields[c])).ptr);
-    } else if (const std::string_view stored = storedText(book, *text); validUtf8(stored)) {
-      appendJsonString(out, stored);
-    } else {
-      appendJsonString(out, withStrayBytesShown(stored));
-      escaped.push_back(nameOf(fields[c]));
+    end_ = indent.empty() ? "}" : "\n" + std::string(indent) + "}";
+    comma_ = indent.empty() ? "," : ", ";
+  }
+
+  // The most room one object can take.
+  std::size_t most() const {
+    std::size_t most = end_.size() + 64;  // "escaped" naming every text
+    for (std::size_t c = 0; c <= fields_.size(); ++c) {
+      most += starts_[c].size() + (c < fields_.size() ? mostFor(fields_[c], 6) : 0);
     }
+    return most;
   }
-  if (!escaped.empty()) {
-    member("escaped", fields.empty());
-    out += '[';
-    for (std::size_t i = 0; i < escaped.size(); ++i) {
-      if (i != 0) out += indent.empty() ? "," : ", ";
-      appendJsonString(out, escaped[i]);
+
+  void put(Room& room, const Book& book, std::int32_t index) const {
+    std::string_view escaped[std::size(kBookTexts)];
+    std::size_t escapedCount = 0;
+    for (std::size_t c = 0; c < fields_.size(); ++c) {
+      room.put(starts_[c]);
+      if (!texts_[c]) {
+        room.putNumber(numberOf(book, index, fields_[c]));
+      } else if (const std::string_view stored = storedText(book, *texts_[c]); validUtf8(stored)) {
+        putJsonString(room, stored);
+      } else {
+        putJsonString(room, withStrayBytesShown(stored));
+        if (escapedCount < std::size(escaped)) escaped[escapedCount++] = nameOf(fields_[c]);
+      }
     }
-    out += ']';
+    if (escapedCount > 0) {
+      room.put(starts_.back());
+      room.put('[');
+      for (std::size_t i = 0; i < escapedCount; ++i) {
+        if (i != 0) room.put(comma_);
+        putJsonString(room, escaped[i]);
+      }
+      room.put(']');
+    }
+    room.put(end_);
   }
-  if (!indent.empty()) {
-    out += '\n';
-    out += indent;
-  }
-  out += '}';
-}
+
+ private:
+  const std::vector<BookField>& fields_;
+  std::vector<std::string> starts_;  // each field's, then "escaped"'s
+  std::vector<std::optional<BookText>> texts_;
+  std::string end_;
+  std::string_view comma_;
+};
 
 std::string jsonOf(const std::vector<std::int32_t>& indices, const std::vector<BookField>& fields) {
   if (indices.empty()) return "[]\n";
-  std::string out = "[\n";
-  out.reserve(indices.size() * 320);
+  const JsonBooks books(fields, "  ");
+  Room room(8 + indices.size() * (8 + books.most()));
+  room.put("[\n");
+  const Catalogue& catalogue = theCatalogue();
   for (std::size_t i = 0; i < indices.size(); ++i) {
-    out += "  ";
-    appendJsonBook(out, *theCatalogue().books[indices[i]], indices[i], fields, "  ");
-    out += i + 1 < indices.size() ? ",\n" : "\n";
+    room.put("  ");
+    books.put(room, *catalogue.books[indices[i]], indices[i]);
+    room.put(i + 1 < indices.size() ? ",\n" : "\n");
   }
-  return out + "]\n";
+  room.put("]\n");
+  return std::string(room.text());
 }
 
 std::string jsonLinesOf(const std::vector<std::int32_t>& indices,
                         const std::vector<BookField>& fields) {
-  std::string out;
-  out.reserve(indices.size() * 256);
+  const JsonBooks books(fields, "");
+  Room room(indices.size() * (1 + books.most()));
+  const Catalogue& catalogue = theCatalogue();
   for (std::int32_t index : indices) {
-    appendJsonBook(out, *theCatalogue().books[index], index, fields, "");
-    out += '\n';
+    books.put(room, *catalogue.books[index], index);
+    room.put('\n');
   }
-  return out;
+  return std::string(room.text());
 }
 
 // Each book as the menu lists it, a field to a line, with an empty line
