@@ -11,8 +11,8 @@ namespace quillmere {
 int runProgramCommand(int, char**) {
   constexpr std::string_view kMessage =
       "quillmere: this build has no commands, only the menu program (run quillmere without\n"
-      "arguments). Install libcsv-dev, libutf8proc-dev, libcli11-dev and nlohmann-json3-dev,\n"
-      "and build again, for list, search, import and the rest.\n";
+      "arguments). Install libcsv-dev, libutf8proc-dev and libcli11-dev, and build again,\n"
+      "for list, search, import and the rest.\n";
   ssize_t ignored = ::write(STDERR_FILENO, kMessage.data(), kMessage.size());
   (void)ignored;
   return 2;
