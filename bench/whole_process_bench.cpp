@@ -49,8 +49,8 @@ const std::string& shelf() {
     }
     ::close(fd);
     const std::string tsv = std::string(name) + "/books.tsv";
-    const std::string command = "cd '" + std::string(name) + "' && '" QUILLMERE_PROGRAM
-                                "' list --format tsv > books.tsv";
+    const std::string command =
+        "cd '" + std::string(name) + "' && '" QUILLMERE_PROGRAM "' list --format tsv > books.tsv";
     if (std::system(command.c_str()) != 0) throw std::runtime_error("cannot write " + tsv);
     return std::string(name);
   }()};
@@ -104,10 +104,9 @@ const int kRegistered = [] {
     std::vector<std::string> ours = {QUILLMERE_PROGRAM};
     ours.insert(ours.end(), job.args.begin(), job.args.end());
     benchmark::RegisterBenchmark((std::string(job.name) + "/ours").c_str(), BM_Process, ours, 0);
-    benchmark::RegisterBenchmark((std::string(job.name) + "/grep -i over the same TSV").c_str(),
-                                 BM_Process,
-                                 std::vector<std::string>{"grep", "-i", "volume 99", "books.tsv"},
-                                 0);
+    benchmark::RegisterBenchmark(
+        (std::string(job.name) + "/grep -i over the same TSV").c_str(), BM_Process,
+        std::vector<std::string>{"grep", "-i", "volume 99", "books.tsv"}, 0);
   }
   return 0;
 }();

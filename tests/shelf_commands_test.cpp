@@ -20,10 +20,15 @@ namespace {
 
 using ::quillmere::testing::PrintTo;  // rows show by name
 
-const StoredBook kAmor{"El amor en los tiempos del cólera", "Gabriel García Márquez",
-                       "Oveja Negra", "Novela", 1985, 1, 368};
-const StoredBook kSoledad{"Cien años de soledad", "García Márquez, Gabriel",
-                          "Sudamericana", "Novela", 1967, 1, 471};
+const StoredBook kAmor{"El amor en los tiempos del cólera",
+                       "Gabriel García Márquez",
+                       "Oveja Negra",
+                       "Novela",
+                       1985,
+                       1,
+                       368};
+const StoredBook kSoledad{
+    "Cien años de soledad", "García Márquez, Gabriel", "Sudamericana", "Novela", 1967, 1, 471};
 const StoredBook kHerbert{"Dune", "Frank Herbert", "Chilton", "Science fiction", 1965, 1, 412};
 const StoredBook kAce{"Dune", "Frank Herbert", "Ace", "Science fiction", 1984, 2, 535};
 const StoredBook kTiempos{"Los tiempos de la peste", "Ana Abad", "Tusquets", "Ensayo", 1900, 3, 90};
@@ -58,7 +63,8 @@ TEST_F(ShelfTest, DashCAndQuillmereDirNameTheCataloguesDirectory) {
             "Number\tTitle\n" + tsvDune);
   // -C wins over QUILLMERE_DIR.
   const std::string other = makeDirectory();
-  ToolOutcome winner = run({"-C", books_, "search", "dune"}, {.environment = {"QUILLMERE_DIR=" + other}});
+  ToolOutcome winner =
+      run({"-C", books_, "search", "dune"}, {.environment = {"QUILLMERE_DIR=" + other}});
   EXPECT_EQ(winner.status, 0) << winner.errors;
   removeTree(other);
 
@@ -75,8 +81,9 @@ TEST_F(ShelfTest, DashCAndQuillmereDirNameTheCataloguesDirectory) {
   EXPECT_EQ(run({"-C", books_, "export", "out.csv"}).status, 0);
   EXPECT_NE(readFile(here_ + "/out.csv").value_or("").find("\r\n3,T,A,P,G,1,2,3\r\n"),
             std::string::npos);
-  EXPECT_EQ(readFile(books_ + "/CATALOGUE"),
-            fileImage({kHerbert, {"Emma", "Jane Austen", "", "", 0, 0, 0}, {"T", "A", "P", "G", 1, 2, 3}}));
+  EXPECT_EQ(readFile(books_ + "/CATALOGUE"), fileImage({kHerbert,
+                                                        {"Emma", "Jane Austen", "", "", 0, 0, 0},
+                                                        {"T", "A", "P", "G", 1, 2, 3}}));
   EXPECT_EQ(readFile(books_ + "/CATALOGUE~"),
             fileImage({kHerbert, {"Emma", "Jane Austen", "", "", 0, 0, 0}}));
 }
@@ -114,7 +121,8 @@ TEST_P(MissingCatalogueTest, NamesTheDirectoryAndFails) {
   ToolOutcome got = run(GetParam().args);
   EXPECT_EQ(got.status, 1);
   EXPECT_EQ(got.output, "");
-  EXPECT_EQ(got.errors, "quillmere: no CATALOGUE in " + here_ + " (use -C DIR or set QUILLMERE_DIR)\n");
+  EXPECT_EQ(got.errors,
+            "quillmere: no CATALOGUE in " + here_ + " (use -C DIR or set QUILLMERE_DIR)\n");
   EXPECT_EQ(listDirectory(here_), std::vector<std::string>{});
 }
 
@@ -133,7 +141,8 @@ TEST_F(ShelfTest, ADirectoryThatIsNotThereIsAWrongCommandLine) {
   EXPECT_EQ(got.errors, "quillmere: -C " + here_ + "/nowhere: No such file or directory\n");
   got = run({"list"}, {.environment = {"QUILLMERE_DIR=" + here_ + "/nowhere"}});
   EXPECT_EQ(got.status, 2);
-  EXPECT_EQ(got.errors, "quillmere: QUILLMERE_DIR=" + here_ + "/nowhere: No such file or directory\n");
+  EXPECT_EQ(got.errors,
+            "quillmere: QUILLMERE_DIR=" + here_ + "/nowhere: No such file or directory\n");
   got = run({"-C"});
   EXPECT_EQ(got.status, 2);
   EXPECT_EQ(listDirectory(here_), std::vector<std::string>{});
@@ -166,25 +175,24 @@ TEST_P(QueryTest, FindsTheBooksThatMeetEveryTerm) {
 
 INSTANTIATE_TEST_SUITE_P(
     Shelf, QueryTest,
-    ::testing::Values(
-        QueryCase{"TwoArgumentsAreTwoWords", {"garcia", "marquez"}, "1\n2\n"},
-        QueryCase{"OneArgumentIsSplitAtBlanks", {"amor cólera"}, "1\n"},
-        QueryCase{"WordsAreFoldedCaseAndAccentsAside", {"GARCÍA"}, "1\n2\n"},
-        QueryCase{"EveryTermMustMatch", {"garcia", "dune"}, ""},
-        QueryCase{"APhraseIsOneTerm", {"\"los tiempos\""}, "1\n5\n"},
-        QueryCase{"APhraseKeepsItsOrder", {"\"tiempos los\""}, ""},
-        QueryCase{"AFieldLooksThereOnly", {"title:tiempos"}, "1\n5\n"},
-        QueryCase{"AFieldWithAPhrase", {"author:\"garcía márquez\""}, "1\n2\n"},
-        QueryCase{"AnotherField", {"publisher:ace"}, "4\n"},
-        QueryCase{"GenreField", {"genre:fiction", "dune"}, "3\n4\n"},
-        QueryCase{"AYear", {"year:1965"}, "3\n"},
-        QueryCase{"AYearRange", {"year:1960..1969"}, "2\n3\n"},
-        QueryCase{"UpToAYear", {"year:..1900"}, "5\n"},
-        QueryCase{"CopyrightIsTheYear", {"copyright:1984.."}, "1\n4\n"},
-        QueryCase{"PagesFrom", {"pages:500.."}, "4\n"},
-        QueryCase{"AnEdition", {"edition:2..3"}, "4\n5\n"},
-        QueryCase{"NumbersAndWordsTogether", {"dune", "year:1980.."}, "4\n"},
-        QueryCase{"AColonThatNamesNoFieldIsPartOfAWord", {"isbn:9"}, ""}),
+    ::testing::Values(QueryCase{"TwoArgumentsAreTwoWords", {"garcia", "marquez"}, "1\n2\n"},
+                      QueryCase{"OneArgumentIsSplitAtBlanks", {"amor cólera"}, "1\n"},
+                      QueryCase{"WordsAreFoldedCaseAndAccentsAside", {"GARCÍA"}, "1\n2\n"},
+                      QueryCase{"EveryTermMustMatch", {"garcia", "dune"}, ""},
+                      QueryCase{"APhraseIsOneTerm", {"\"los tiempos\""}, "1\n5\n"},
+                      QueryCase{"APhraseKeepsItsOrder", {"\"tiempos los\""}, ""},
+                      QueryCase{"AFieldLooksThereOnly", {"title:tiempos"}, "1\n5\n"},
+                      QueryCase{"AFieldWithAPhrase", {"author:\"garcía márquez\""}, "1\n2\n"},
+                      QueryCase{"AnotherField", {"publisher:ace"}, "4\n"},
+                      QueryCase{"GenreField", {"genre:fiction", "dune"}, "3\n4\n"},
+                      QueryCase{"AYear", {"year:1965"}, "3\n"},
+                      QueryCase{"AYearRange", {"year:1960..1969"}, "2\n3\n"},
+                      QueryCase{"UpToAYear", {"year:..1900"}, "5\n"},
+                      QueryCase{"CopyrightIsTheYear", {"copyright:1984.."}, "1\n4\n"},
+                      QueryCase{"PagesFrom", {"pages:500.."}, "4\n"},
+                      QueryCase{"AnEdition", {"edition:2..3"}, "4\n5\n"},
+                      QueryCase{"NumbersAndWordsTogether", {"dune", "year:1980.."}, "4\n"},
+                      QueryCase{"AColonThatNamesNoFieldIsPartOfAWord", {"isbn:9"}, ""}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(ShelfTest, ATermThatCannotBeReadIsAWrongCommandLineThatShowsIt) {
@@ -192,9 +200,12 @@ TEST_F(ShelfTest, ATermThatCannotBeReadIsAWrongCommandLineThatShowsIt) {
   const struct {
     std::string term, why;
   } cases[] = {
-      {"year:19x5", "year takes N, N..M, ..M or N.. (whole numbers, the first no larger than the second)"},
-      {"pages:500..100", "pages takes N, N..M, ..M or N.. (whole numbers, the first no larger than the second)"},
-      {"year:..", "year takes N, N..M, ..M or N.. (whole numbers, the first no larger than the second)"},
+      {"year:19x5",
+       "year takes N, N..M, ..M or N.. (whole numbers, the first no larger than the second)"},
+      {"pages:500..100",
+       "pages takes N, N..M, ..M or N.. (whole numbers, the first no larger than the second)"},
+      {"year:..",
+       "year takes N, N..M, ..M or N.. (whole numbers, the first no larger than the second)"},
       {"\"los tiempos", "its double quote is not closed"},
       {"title:", "it holds no word to look for"},
       {"\"\"", "it holds no word to look for"},
@@ -210,13 +221,12 @@ TEST_F(ShelfTest, ATermThatCannotBeReadIsAWrongCommandLineThatShowsIt) {
 }
 
 TEST_F(ShelfTest, SurnameSortsByTheAuthorsLastNameThenTheRest) {
-  writeFile(here_ + "/CATALOGUE",
-            fileImage({{"A", "Frank Herbert", "", "", 0, 0, 0},
-                       {"B", "Herbert, Brian", "", "", 0, 0, 0},
-                       {"C", "Ursula K. Le Guin", "", "", 0, 0, 0},
-                       {"D", "Austen", "", "", 0, 0, 0},
-                       {"E", "  ", "", "", 0, 0, 0},
-                       {"F", "jane austen", "", "", 0, 0, 0}}));
+  writeFile(here_ + "/CATALOGUE", fileImage({{"A", "Frank Herbert", "", "", 0, 0, 0},
+                                             {"B", "Herbert, Brian", "", "", 0, 0, 0},
+                                             {"C", "Ursula K. Le Guin", "", "", 0, 0, 0},
+                                             {"D", "Austen", "", "", 0, 0, 0},
+                                             {"E", "  ", "", "", 0, 0, 0},
+                                             {"F", "jane austen", "", "", 0, 0, 0}}));
   // The last word, without a comma: Le Guin sorts under Guin, as the
   // rule says; written "Le Guin, Ursula K." it would sort under Le Guin.
   EXPECT_EQ(run({"list", "--sort", "surname", "--fields", "number"}).output,
@@ -237,8 +247,10 @@ TEST_F(ShelfTest, FieldsLimitAndJsonLinesChooseWhatIsWritten) {
     EXPECT_EQ(got.status, 0) << got.errors;
     return got.output;
   };
-  EXPECT_EQ(list("tsv"), "Title\tNumber\tYear\n" + kAmor.title + "\t1\t1985\n" + kSoledad.title + "\t2\t1967\n");
-  EXPECT_EQ(list("csv"), "Title,Number,Year\r\n" + kAmor.title + ",1,1985\r\n" + kSoledad.title + ",2,1967\r\n");
+  EXPECT_EQ(list("tsv"),
+            "Title\tNumber\tYear\n" + kAmor.title + "\t1\t1985\n" + kSoledad.title + "\t2\t1967\n");
+  EXPECT_EQ(list("csv"),
+            "Title,Number,Year\r\n" + kAmor.title + ",1,1985\r\n" + kSoledad.title + ",2,1967\r\n");
   const nlohmann::json array = nlohmann::json::parse(list("json"));
   ASSERT_EQ(array.size(), 2u);
   EXPECT_EQ(array[1], nlohmann::json({{"title", kSoledad.title}, {"number", 2}, {"year", 1967}}));
@@ -252,10 +264,12 @@ TEST_F(ShelfTest, FieldsLimitAndJsonLinesChooseWhatIsWritten) {
   // The object keeps the order the fields were asked in.
   EXPECT_EQ(list("jsonl").substr(0, 9), "{\"title\":");
 
-  EXPECT_EQ(run({"list", "--limit", "0"}).output, "Number\tTitle\tAuthor\tPublisher\tGenre\tYear\tEdition\tPages\n");
+  EXPECT_EQ(run({"list", "--limit", "0"}).output,
+            "Number\tTitle\tAuthor\tPublisher\tGenre\tYear\tEdition\tPages\n");
   ToolOutcome bad = run({"list", "--fields", "title,colour"});
   EXPECT_EQ(bad.status, 2);
-  EXPECT_NE(bad.errors.find("--fields: no field named \"colour\""), std::string::npos) << bad.errors;
+  EXPECT_NE(bad.errors.find("--fields: no field named \"colour\""), std::string::npos)
+      << bad.errors;
 }
 
 // JSON's strings are escaped by the program itself: every byte that JSON
@@ -263,8 +277,8 @@ TEST_F(ShelfTest, FieldsLimitAndJsonLinesChooseWhatIsWritten) {
 TEST_F(ShelfTest, JsonCarriesEveryTextExactly) {
   std::string every;
   for (int c = 1; c < 128; ++c) every += static_cast<char>(c);
-  const StoredBook odd{every.substr(0, 127), "Brontë \"Currer Bell\" \\ 東京",
-                       "tab\tline\nreturn\r", "", 1, 2, 3};
+  const StoredBook odd{
+      every.substr(0, 127), "Brontë \"Currer Bell\" \\ 東京", "tab\tline\nreturn\r", "", 1, 2, 3};
   writeFile(here_ + "/CATALOGUE", fileImage({odd, kHerbert}));
   const nlohmann::json array = nlohmann::json::parse(run({"list", "--format", "json"}).output);
   ASSERT_EQ(array.size(), 2u);
@@ -291,7 +305,8 @@ TEST_F(ShelfTest, ShowWritesEachBookWholeAndControlsHarmlessAtATerminal) {
       "Number: 1\nTitle: Dune\x1b[2J\nAuthor: Frank Herbert\nPublisher: Chilton\nGenre: SF\n"
       "Year: 1965\nEdition: 1\nPages: 412\n";
   EXPECT_EQ(run({"show", "1"}).output, record);  // a pipe has the bytes as stored
-  EXPECT_EQ(run({"show", "--fields", "title,pages", "1"}).output, "Title: Dune\x1b[2J\nPages: 412\n");
+  EXPECT_EQ(run({"show", "--fields", "title,pages", "1"}).output,
+            "Title: Dune\x1b[2J\nPages: 412\n");
 
   TerminalSession s;
   s.catalogue = fileImage({escape, kAmor});
@@ -303,14 +318,16 @@ TEST_F(ShelfTest, ShowWritesEachBookWholeAndControlsHarmlessAtATerminal) {
   EXPECT_NE(got.output.find("Title: " + kAmor.title + "\r\nAuthor: " + kAmor.author + "\r\n"),
             std::string::npos)
       << got.output;
-  EXPECT_NE(got.output.find("\r\n\r\nNumber: 1\r\nTitle: Dune^[[2J\r\n"), std::string::npos) << got.output;
+  EXPECT_NE(got.output.find("\r\n\r\nNumber: 1\r\nTitle: Dune^[[2J\r\n"), std::string::npos)
+      << got.output;
   EXPECT_EQ(got.output.find('\x1b'), std::string::npos);
 }
 
 // The table's lines at a terminal, without their line ends.
 std::vector<std::string> tableLines(const std::string& output) {
   std::vector<std::string> lines;
-  for (std::size_t at = 0, end; (end = output.find("\r\n", at)) != std::string::npos; at = end + 2) {
+  for (std::size_t at = 0, end; (end = output.find("\r\n", at)) != std::string::npos;
+       at = end + 2) {
     lines.push_back(output.substr(at, end - at));
   }
   return lines;
@@ -374,8 +391,9 @@ TEST_F(ShelfTest, AddRefusesABlankTitleAndABookTheCatalogueHolds) {
     EXPECT_EQ(got.errors, "quillmere: --title is empty; a book needs a title\n");
   }
   // The same book as import sees it: case, accents and blanks aside.
-  const std::vector<std::string> again = {"add", "--title", "DUNE ", "--author", "frank  herbert",
-                                          "--publisher", "chilton", "--year", "1965"};
+  const std::vector<std::string> again = {"add",      "--title",        "DUNE ",
+                                          "--author", "frank  herbert", "--publisher",
+                                          "chilton",  "--year",         "1965"};
   ToolOutcome got = run(again);
   EXPECT_EQ(got.status, 1);
   EXPECT_EQ(got.errors,
@@ -397,16 +415,19 @@ TEST_F(ShelfTest, AddRefusesABlankTitleAndABookTheCatalogueHolds) {
 
 TEST_F(ShelfTest, ImportDashReadsStandardInput) {
   writeFile(here_ + "/CATALOGUE", fileImage({kHerbert}));
-  const std::string csv = "Title,Author,Publisher,Genre,Year,Edition,Pages\n"
-                          "Dune,Frank Herbert,Chilton,Science fiction,1965,1,412\n"
-                          "Emma,Jane Austen,John Murray,Novel,1815,1,474\n";
+  const std::string csv =
+      "Title,Author,Publisher,Genre,Year,Edition,Pages\n"
+      "Dune,Frank Herbert,Chilton,Science fiction,1965,1,412\n"
+      "Emma,Jane Austen,John Murray,Novel,1815,1,474\n";
   ToolOutcome got = run({"import", "-"}, {.input = csv});
   EXPECT_EQ(got.status, 0) << got.errors;
-  EXPECT_EQ(got.output, "Imported 1 books; 1 already in the catalogue were skipped; the catalogue holds 2.\n");
+  EXPECT_EQ(got.output,
+            "Imported 1 books; 1 already in the catalogue were skipped; the catalogue holds 2.\n");
   EXPECT_EQ(readFile(here_ + "/CATALOGUE"),
             fileImage({kHerbert, {"Emma", "Jane Austen", "John Murray", "Novel", 1815, 1, 474}}));
 
-  got = run({"import", "-"}, {.input = "Title,Author,Publisher,Genre,Year,Edition,Pages\nT,A,P,G,x,1,1\n"});
+  got = run({"import", "-"},
+            {.input = "Title,Author,Publisher,Genre,Year,Edition,Pages\nT,A,P,G,x,1,1\n"});
   EXPECT_EQ(got.status, 1);
   EXPECT_EQ(got.errors.substr(0, 21), "(standard input):2: Y") << got.errors;
 

@@ -133,7 +133,8 @@ void appendValue(std::string& out, std::int32_t index, BookField field, AppendTe
     return;
   }
   char digits[10];
-  out.append(digits, std::to_chars(digits, digits + sizeof digits, numberOf(book, index, field)).ptr);
+  const std::uint32_t number = numberOf(book, index, field);
+  out.append(digits, std::to_chars(digits, digits + sizeof digits, number).ptr);
 }
 
 void appendAsIs(std::string& out, std::string_view text) { out += text; }
@@ -364,7 +365,8 @@ bool validUtf8(std::string_view text) {
   for (char c : text) high |= static_cast<unsigned char>(c);  // no early exit: many at a time
   if ((high & 0x80) == 0) return true;
   bool valid = true;
-  eachCharacter(text, [](std::string_view, utf8proc_int32_t) {}, [&](utf8proc_uint8_t) { valid = false; });
+  eachCharacter(
+      text, [](std::string_view, utf8proc_int32_t) {}, [&](utf8proc_uint8_t) { valid = false; });
   return valid;
 }
 

@@ -161,18 +161,6 @@ int openCatalogueForChange(bool missingIsEmpty, const std::string& wait) {
   return loadCatalogueForCommand(missingIsEmpty) ? 0 : 1;
 }
 
-namespace {
-
-// The directory as the user can find it again: absolute, links resolved.
-std::string absolute(const std::string& directory) {
-  char* resolved = ::realpath(directory.c_str(), nullptr);
-  if (resolved == nullptr) return directory;
-  std::string path = resolved;
-  std::free(resolved);
-  return path;
-}
-
-}  // namespace
 
 bool saveCatalogueForCommand(std::string_view whatIsLost) {
   const SaveReport saved = writeCatalogueFile(cataloguePath().c_str(), theCatalogue(),
@@ -190,7 +178,7 @@ bool saveCatalogueForCommand(std::string_view whatIsLost) {
       complain("cannot write CATALOGUE: " + why + leftAlone);
       return false;
     case SaveOutcome::kCannotCreate:
-      complain("cannot create a new file beside CATALOGUE in " + absolute(saved.directory) + ": " +
+      complain("cannot create a new file beside CATALOGUE in " + shownPath(saved.directory) + ": " +
                why + "; the catalogue is left as it was, and " + std::string(whatIsLost));
       return false;
     case SaveOutcome::kCountFailed:
@@ -198,7 +186,7 @@ bool saveCatalogueForCommand(std::string_view whatIsLost) {
       complain("cannot write CATALOGUE: " + why + leftAlone);
       return false;
     case SaveOutcome::kNoDirectory:
-      complain("cannot open the directory " + absolute(saved.directory) +
+      complain("cannot open the directory " + shownPath(saved.directory) +
                " to make the save last: " + why + "; CATALOGUE is left as it was, and " +
                std::string(whatIsLost));
       return false;

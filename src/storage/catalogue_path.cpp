@@ -39,13 +39,14 @@ std::optional<std::string> chooseCatalogueDirectory(const char* option) {
 
 const std::string& cataloguePath() { return chosenPath(); }
 
-std::string catalogueDirectoryShown() {
-  const std::string directory = directoryOf(cataloguePath());
-  char* resolved = ::realpath(directory.c_str(), nullptr);
-  if (resolved == nullptr) return directory;
-  std::string path = resolved;
+std::string catalogueDirectoryShown() { return shownPath(directoryOf(cataloguePath())); }
+
+std::string shownPath(const std::string& path) {
+  char* resolved = ::realpath(path.c_str(), nullptr);
+  if (resolved == nullptr) return path;
+  std::string shown = resolved;
   std::free(resolved);
-  return path;
+  return shown;
 }
 
 std::optional<std::string> followLinks(const char* path) {

@@ -19,9 +19,12 @@ std::optional<std::string> chooseCatalogueDirectory(const char* option);
 // one, so that nothing changes for a program run without a choice.
 const std::string& cataloguePath();
 
-// The chosen directory as the user can find it again: absolute, links
-// resolved where it exists.
+// The chosen directory as the user can find it again (shownPath).
 std::string catalogueDirectoryShown();
+
+// `path` as the user can find it again: absolute, links resolved, where it
+// exists; as it is where it does not.
+std::string shownPath(const std::string& path);
 
 // New images, and links on their way to becoming CATALOGUE~, are made
 // beside the file under this prefix and six more letters or digits.
