@@ -90,6 +90,14 @@ std::string unknownCommand(std::string_view typed) {
 // option names, and --wait without CLI11's {forever}.
 class HelpFormatter : public CLI::Formatter {
  public:
+  // quillmere's own usage names -C DIR and the menu, which CLI11 does not
+  // know of; a command's is CLI11's.
+  std::string make_usage(const CLI::App* app, std::string name) const override {
+    if (app->get_parent() != nullptr) return CLI::Formatter::make_usage(app, name);
+    return "Usage: quillmere [-C DIR] COMMAND [ARGUMENTS]\n"
+           "       quillmere [-C DIR]                        (the menu program)\n"
+           "       quillmere -h | --help | -V | --version\n";
+  }
   std::string make_option_name(const CLI::Option* option, bool positional) const override {
     std::string name = CLI::Formatter::make_option_name(option, positional);
     return name.substr(0, name.find('{'));  // its description tells what may follow
@@ -127,14 +135,15 @@ struct Parser {
     app.set_version_flag("-V,--version", "quillmere 1.0.0");
     app.require_subcommand(1, 1);
     for (const CommandRow& row : kCommands) {
-      CLI::App* sub = app.add_subcommand(row.name, row.summary);
+      CLI::App* sub = app.add_subcommand(row.name, row.summary)->group("Commands");
       sub->footer("");  // its own, if any, and not quillmere's
       if (&row != chosen) continue;
       command = sub;
       command->allow_extras();  // said in the program's own words below
       run = row.declare(*command);
     }
-    app.add_subcommand(kHelp, "show this help, or a command's: quillmere help COMMAND");
+    app.add_subcommand(kHelp, "show this help, or a command's: quillmere help COMMAND")
+        ->group("Commands");
     app.footer(kFooter);
   }
 };
