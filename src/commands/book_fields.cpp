@@ -59,7 +59,7 @@ std::uint32_t numberOf(const Book& book, std::int32_t index, BookField field) {
   }
 }
 
-std::optional<BookText> textOf(BookField field) {
+std::optional<BookText> bookText(BookField field) {
   switch (field) {
     case BookField::kTitle: return BookText::kTitle;
     case BookField::kAuthor: return BookText::kAuthor;

@@ -47,7 +47,7 @@ std::optional<std::vector<BookField>> fieldList(std::string_view names, std::str
 std::uint32_t numberOf(const Book& book, std::int32_t index, BookField field);
 
 // The text a field is, or nothing for a number.
-std::optional<BookText> textOf(BookField field);
+std::optional<BookText> bookText(BookField field);
 
 // A book number from 1 to the catalogue's count, as typed; nothing when
 // it is not one.

@@ -128,7 +128,7 @@ Cell cutTo(const Cell& cell, std::size_t width) {
 template <typename AppendText>
 void appendValue(std::string& out, std::int32_t index, BookField field, AppendText text) {
   const Book& book = *theCatalogue().books[index];
-  if (const std::optional<BookText> which = textOf(field)) {
+  if (const std::optional<BookText> which = bookText(field)) {
     text(out, storedText(book, *which));
     return;
   }
@@ -174,7 +174,7 @@ void squeeze(std::vector<Column>& columns, std::size_t limit) {
   while (total > limit) {
     Column* widest = nullptr;
     for (Column& column : columns) {
-      if (textOf(column.field) && column.width > kNarrowest &&
+      if (bookText(column.field) && column.width > kNarrowest &&
           (!widest || column.width > widest->width)) {
         widest = &column;
       }
@@ -238,7 +238,7 @@ std::string tableOf(const std::vector<std::int32_t>& indices, const std::vector<
       const Cell cell = cutTo(cells[places[c]], columns[c].width);
       const std::string pad(columns[c].width - cell.width, ' ');
       if (c != 0) out.append(kGap, ' ');
-      if (!textOf(columns[c].field)) {
+      if (!bookText(columns[c].field)) {
         out += pad + cell.text;  // numbers to the right
       } else {
         out += cell.text;
@@ -276,7 +276,7 @@ class Room {
 // The most room a field's value can take, escaped: `perByte` bytes for
 // each byte of a text, or the ten digits of a number.
 std::size_t mostFor(BookField field, std::size_t perByte) {
-  const std::optional<BookText> text = textOf(field);
+  const std::optional<BookText> text = bookText(field);
   return text ? perByte * static_cast<std::size_t>(capacityOf(*text)) : 10;
 }
 
@@ -313,7 +313,7 @@ std::string tsvOf(const std::vector<std::int32_t>& indices, const std::vector<Bo
   out += '\n';
   Room room(indices.size() * most);
   std::vector<std::optional<BookText>> texts;
-  for (BookField field : fields) texts.push_back(textOf(field));
+  for (BookField field : fields) texts.push_back(bookText(field));
   const Catalogue& catalogue = theCatalogue();
   std::string escaped;
   for (std::int32_t index : indices) {
@@ -447,7 +447,7 @@ class JsonBooks {
       start += name;
       start += indent.empty() ? "\":" : "\": ";
       starts_.push_back(std::move(start));
-      texts_.push_back(c < fields.size() ? textOf(fields[c]) : std::nullopt);
+      texts_.push_back(c < fields.size() ? bookText(fields[c]) : std::nullopt);
     }
     end_ = indent.empty() ? "}" : "\n" + std::string(indent) + "}";
     comma_ = indent.empty() ? "," : ", ";

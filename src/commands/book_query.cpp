@@ -65,7 +65,7 @@ std::optional<std::string> addTerm(std::string_view term, std::span<const BookTe
   std::optional<BookText> text;
   if (const auto named = namedField(term)) {
     value = term.substr(named->second);
-    if (const std::optional<BookText> inText = textOf(named->first)) {
+    if (const std::optional<BookText> inText = bookText(named->first)) {
       text = inText;
     } else {
       made.isNumber = true;

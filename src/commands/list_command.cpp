@@ -64,7 +64,7 @@ struct BookOrder {
         const auto [ySurname, yRest] = surnameFirst(storedText(y, BookText::kAuthor));
         order = texts(xSurname, ySurname);
         if (order == 0) order = texts(xRest, yRest);
-      } else if (const std::optional<BookText> text = textOf(*key)) {
+      } else if (const std::optional<BookText> text = bookText(*key)) {
         order = texts(storedText(x, *text), storedText(y, *text));
       } else {
         switch (*key) {
