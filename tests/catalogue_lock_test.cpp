@@ -110,7 +110,7 @@ TEST_F(CatalogueLockTest, TheProgramIsRefusedWhileAnImportRuns) {
             static_cast<ssize_t>(kCsv.size() - 10));
   ::close(csv);
   EXPECT_EQ(import.finish(), 0);
-  EXPECT_EQ(import.output(), "Imported 1 books; the catalogue holds 1.\n");
+  EXPECT_EQ(import.output(), "Imported 1 book; the catalogue holds 1.\n");
   EXPECT_EQ(readFile(dir_ + "/CATALOGUE"), fileImage({{"T", "A", "P", "G", 1, 2, 3}}));
 }
 

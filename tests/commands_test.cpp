@@ -295,9 +295,9 @@ TEST_F(CommandTest, DuplicatesAgreeWithImportOnWhatTheSameBookIs) {
             "dune,frank herbert,chilton,x,1965,9,9\n"
             "Dune,Frank Herbert,Ace,SF,1990,2,535\n");
   got = run({"import", "--dry-run", "in.csv"});
-  EXPECT_EQ(got.output, "in.csv:2: skip \"dune\": already in the catalogue\n"
+  EXPECT_EQ(got.output, "in.csv:2: skip \"dune\": already in the catalogue as number 1\n"
                         "in.csv:3: add \"Dune\"\n"
-                        "Would import 1 books; 1 already in the catalogue would be skipped; the "
+                        "Would import 1 book; 1 already in the catalogue would be skipped; the "
                         "catalogue would hold 8.\n");
   put({kDune, kEmma});
   ToolOutcome none = run({"duplicates"});

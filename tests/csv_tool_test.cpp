@@ -175,7 +175,11 @@ TEST_F(CsvToolTest, AGoodreadsExportComesInWithItsFields) {
   ToolOutcome outcome = run({"import", "goodreads_library_export.csv"});
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(outcome.errors, "goodreads_library_export.csv:4-5: note: one row from 2 lines, where "
-                            "a quoted field holds line ends\n");
+                            "a quoted field holds line ends\n"
+                            "goodreads_library_export.csv: not kept: Book Id, Author l-f, ISBN, "
+                            "ISBN13, My Rating, Average Rating, Binding, Date Read, Date Added, "
+                            "Bookshelves with positions, Exclusive Shelf, My Review, Read Count, "
+                            "Owned Copies (the catalogue has no field for them)\n");
   EXPECT_EQ(outcome.output, "Imported 3 books; the catalogue holds 3.\n");
   EXPECT_EQ(get("CATALOGUE"),
             fileImage({{"Dune (Dune Chronicles, #1)", "Frank Herbert", "Ace Books",
@@ -250,14 +254,18 @@ INSTANTIATE_TEST_SUITE_P(
         ImportRefusal{"EveryProblemInOnePassByLine",
                       kImportHeader + "\"multi\r\nline\",A,P,G,x,2,3\n" + kRow + "T,A,P,G,1,2\n" +
                           kRow + "T,A,P,G,1,2,y\n",
-                      "in.csv:2-3: Copyright \"x\" is not a whole number from 0 to 4294967295\n"
+                      "in.csv:2-3: Copyright \"x\" is not a whole number from 0 to 4294967295 "
+                      "(in one row read from lines 2 to 3)\n"
                       "in.csv:5: 6 fields where the header has 7\n"
                       "in.csv:7: Pages \"y\" is not a whole number from 0 to 4294967295\n" +
                           skipBadHint(3)},
         ImportRefusal{"PastTheLimitOfTheCatalogue",
                       kImportHeader + "T1,A,P,G,1,2,3\nT2,A,P,G,1,2,3\nT3,A,P,G,1,2,z\n",
-                      "in.csv:3: this book would be number 1001, past the catalogue's limit of "
-                      "1000 books; reading stopped here\n",
+                      "in.csv:4: Pages \"z\" is not a whole number from 0 to 4294967295\n"
+                      "in.csv: the file holds 3 rows of books, and 2 would be added, but the "
+                      "catalogue holds 999 of at most 1000 books: 1 more fit\n"
+                      "in.csv: nothing was imported; --skip-bad would import the first 1 and "
+                      "write the others (2) to in-rejects.csv\n",
                       fileImage(manyBooks(999))},
         ImportRefusal{"AQuoteLeftOpenAfterAnotherProblem",
                       kImportHeader + "T,A,P,G,q,2,3\n" + kRow + "\"T,A,P,G,1,2,3\n" + kRow,
@@ -268,9 +276,15 @@ INSTANTIATE_TEST_SUITE_P(
                       "in.csv:1: the header has no Pages column\n"},
         ImportRefusal{"ATwiceNamedColumn", "Title,Author,Publisher,Genre,Copyright,Edition,Pages,Title\n",
                       "in.csv:1: two columns are named Title\n"},
-        ImportRefusal{"AGoodreadsHeaderWithoutYear", "Title,Author,Publisher,Number of Pages\n",
+        ImportRefusal{"AGoodreadsHeaderWithoutYear",
+                      "Title,Author,Publisher,Number_of_Pages,Exclusive_Shelf\n",
                       "in.csv:1: the header has no Year Published column (read as a Goodreads "
                       "export)\n"},
+        ImportRefusal{"AnOpenLibraryReadingLogOfWorkIdsAlone",
+                      "Work Id,Edition Id,Bookshelf\nOL1W,OL2M,Want to Read\n",
+                      "in.csv:1: an Open Library reading log of this shape holds only work and "
+                      "edition ids and shelves, and no titles or authors, so no book can be made "
+                      "from it\n"},
         ImportRefusal{"AnEmptyFile", "", "in.csv:1: no header row\n"},
         ImportRefusal{"ANulByte", kImportHeader + std::string("T\0x,A,P,G,1,2,3\n", 15),
                       "in.csv:2: Title holds a NUL byte\n" + skipBadHint(1)}),

@@ -107,12 +107,15 @@ class ImportBoundsTest : public ::testing::Test {
   std::string dir_;
 };
 
+// Rows past the limit are counted, but only so far.
 const std::string kTooManyBooks =
-    "in.csv:1002: this book would be number 1001, past the catalogue's limit of 1000 books; "
-    "reading stopped here\n";
+    "in.csv: the file holds at least 101000 rows of books, and 101000 would be added, but the "
+    "catalogue holds 0 of at most 1000 books: 1000 more fit\n"
+    "in.csv: nothing was imported; --skip-bad would import the first 1000 and write the "
+    "others (100000) to in-rejects.csv\n";
 
 // The same row ten million times, each taken as a book of its own.
-TEST_F(ImportBoundsTest, TenMillionRowsStopAtTheFirstBookPastTheLimit) {
+TEST_F(ImportBoundsTest, TenMillionRowsStopSoonAfterTheLimit) {
   long fed = 0;
   ToolOutcome got = importStream(kHeader, kRow, 10'000'000, &fed, {"--keep-duplicates"});
   expectRefused(got, kTooManyBooks);

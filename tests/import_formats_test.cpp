@@ -45,8 +45,9 @@ TEST_P(FormatTest, BringsTheBooksInExactly) {
   ToolOutcome got = run({"import", "in.csv"});
   EXPECT_EQ(got.errors, c.warnings);
   EXPECT_EQ(got.status, 0);
-  EXPECT_EQ(got.output, "Imported " + std::to_string(c.books.size()) +
-                            " books; the catalogue holds " + std::to_string(c.books.size()) + ".\n");
+  const std::string books = c.books.size() == 1 ? " book" : " books";
+  EXPECT_EQ(got.output, "Imported " + std::to_string(c.books.size()) + books +
+                            "; the catalogue holds " + std::to_string(c.books.size()) + ".\n");
   EXPECT_EQ(get("CATALOGUE"), fileImage(c.books));
 }
 
@@ -89,7 +90,10 @@ INSTANTIATE_TEST_SUITE_P(
                        "Penguin,Paperback,279.0,,1813.0,,2014/01/02,to-read,to-read (#4),to-read,"
                        ",,,0,,,0,,,,,\n",
                    {kDune, {"Pride and Prejudice", "Jane Austen", "Penguin", "", 1813, 0, 279}},
-                   "in.csv:2-3: note: one row from 2 lines, where a quoted field holds line ends\n"},
+                   "in.csv:2-3: note: one row from 2 lines, where a quoted field holds line ends\n"
+                   "in.csv: not kept: Book Id, Author l-f, ISBN, ISBN13, My Rating, Average Rating, "
+                      "Binding, Date Added, Bookshelves with positions, Exclusive Shelf, My "
+                      "Review, Read Count, Owned Copies (the catalogue has no field for them)\n"},
         FormatCase{"StoryGraph",
                    "Title,Authors,Contributors,ISBN/UID,Format,Read Status,Date Added,"
                    "Last Date Read,Dates Read,Read Count,Moods,Pace,Character- or Plot-Driven?,"
@@ -98,7 +102,11 @@ INSTANTIATE_TEST_SUITE_P(
                    "Content Warning Description,Tags,Owned?\n"
                    "The Odyssey,Homer,Emily Wilson,9780393089059,paperback,read,2021/01/02,,,1,"
                    "adventurous,medium,Plot,No,No,No,No,4.5,,,,\"classics, poetry\",Yes\n",
-                   {{"The Odyssey", "Homer", "", "classics", 0, 0, 0}}},
+                   {{"The Odyssey", "Homer", "", "classics", 0, 0, 0}},
+                   "in.csv: not kept: Contributors, ISBN/UID, Format, Read Status, Date Added, Read Count, "
+                      "Moods, Pace, Character- or Plot-Driven?, Strong Character "
+                      "Development?, Loveable Characters?, Diverse Characters?, Flawed "
+                      "Characters?, Star Rating, Owned? (the catalogue has no field for them)\n"},
         FormatCase{"LibraryThingTabSeparated",
                    "Book Id\tTitle\tSort Character\tPrimary Author\tPrimary Author Role\t"
                    "Publication\tDate\tPage Count\tTags\tSubjects\n"
@@ -106,7 +114,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "1990\t535\tscience fiction, classics\tScience fiction\n"
                    "2\tEmma\t1\tAusten, Jane\t\tPenguin (2003)\t2003\t474.0\t\tNovels | England\n",
                    {{"Dune", "Herbert, Frank", "Ace Books", "science fiction", 1990, 0, 535},
-                    {"Emma", "Austen, Jane", "Penguin", "Novels", 2003, 0, 474}}},
+                    {"Emma", "Austen, Jane", "Penguin", "Novels", 2003, 0, 474}},
+                   "in.csv: not kept: Book Id, Sort Character (the catalogue has no field for them)\n"},
         FormatCase{"LibraryThingWithQuotedUpperCaseNames",
                    "'TITLE'\t'AUTHOR (first, last)'\t'DATE'\t'PUBLICATION INFO'\t'TAGS'\n"
                    "Emma\tJane Austen\t1815\tJohn Murray (1815)\tnovel\n",
@@ -118,7 +127,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "review,review_date,status,began,completed,added,copies\n"
                    "book,Neuromancer,William Gibson,William,Gibson,9780441569595,0441569595,,Ace,"
                    "1984-07-01,,\"cyberpunk,sf\",,,271,,,,,,,,,,,,,,1\n",
-                   {{"Neuromancer", "William Gibson", "Ace", "cyberpunk", 1984, 0, 271}}},
+                   {{"Neuromancer", "William Gibson", "Ace", "cyberpunk", 1984, 0, 271}},
+                   "in.csv: not kept: item_type, first_name, last_name, ean_isbn13, upc_isbn10, copies (the catalogue has no field for them)\n"},
         FormatCase{"Calibre",
                    "author_sort,authors,comments,cover,formats,id,isbn,library_name,pubdate,"
                    "publisher,rating,series,series_index,size,tags,timestamp,title,uuid\n"
@@ -129,7 +139,9 @@ INSTANTIATE_TEST_SUITE_P(
                    "\"Anon\",Anon,,,epub,4,,Calibre Library,0101-01-01T00:00:00+00:00,,,,1.0,1,,"
                    "2020-01-01T00:00:00+00:00,Beowulf,cd\n",
                    {{"The Left Hand of Darkness", "Ursula K. Le Guin", "Ace", "Fiction", 1969, 0, 0},
-                    {"Beowulf", "Anon", "", "", 0, 0, 0}}},
+                    {"Beowulf", "Anon", "", "", 0, 0, 0}},
+                   "in.csv: not kept: author_sort, formats, id, isbn, library_name, rating, series_index, "
+                      "size, timestamp, uuid (the catalogue has no field for them)\n"},
         FormatCase{"BookWyrm",
                    "title,author_text,remote_id,openlibrary_key,inventaire_id,librarything_key,"
                    "goodreads_key,bnf_id,viaf,wikidata,asin,aasin,isfdb,isbn_10,isbn_13,"
@@ -137,14 +149,17 @@ INSTANTIATE_TEST_SUITE_P(
                    "review_content,review_published,shelf,shelf_name,shelf_date\n"
                    "Piranesi,Susanna Clarke,https://example.org/book/1,,,,,,,,,,,,,,,,,5,,,,,read,"
                    "Read,2021-01-01\n",
-                   {{"Piranesi", "Susanna Clarke", "", "", 0, 0, 0}}},
+                   {{"Piranesi", "Susanna Clarke", "", "", 0, 0, 0}},
+                   "in.csv: not kept: remote_id, rating, shelf, shelf_name, shelf_date (the catalogue has no field for them)\n"},
         FormatCase{"OpenLibraryReadingLog",
                    "Work ID,Title,Authors,First Publish Year,Edition ID,Edition Count,Bookshelf,"
                    "My Ratings,Ratings Average,Ratings Count,Has Ebook,Subjects,Subject People,"
                    "Subject Places,Subject Times\n"
                    "OL14866310W,The art of getting over,\"Powers, Stephen\",1999,OL35495M,1,"
                    "Already Read,,,,True,Graffiti | History,,United States,\n",
-                   {{"The art of getting over", "Powers, Stephen", "", "Graffiti", 1999, 0, 0}}},
+                   {{"The art of getting over", "Powers, Stephen", "", "Graffiti", 1999, 0, 0}},
+                   "in.csv: not kept: Work ID, Edition ID, Edition Count, Bookshelf, Has Ebook, Subject "
+                      "Places (the catalogue has no field for them)\n"},
         FormatCase{"OurOwnWithSemicolons",
                    "Number;Title;Author;Publisher;Genre;Copyright;Edition;Pages\r\n"
                    "1;Dune;Frank Herbert;Ace;sci-fi;2005;0;604\r\n",
@@ -160,7 +175,8 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{"AYearThatIsNoYearIsZeroWithAWarning",
                    kGoodreadsHeader + "1,Dune,Frank Herbert,,,,,,,Ace,,604,forthcoming,,,,sci-fi,,,,,,,,,,,,,,\n",
                    {{"Dune", "Frank Herbert", "Ace", "sci-fi", 0, 0, 604}},
-                   "in.csv:2: warning: Year Published \"forthcoming\" holds no year; 0 is taken\n"}),
+                   "in.csv:2: warning: Year Published \"forthcoming\" holds no year; 0 is taken\n"
+                   "in.csv: not kept: Book Id (the catalogue has no field for them)\n"}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(ImportTest, AnUnknownHeaderIsShownWithWhatIsKnown) {
@@ -174,8 +190,8 @@ TEST_F(ImportTest, AnUnknownHeaderIsShownWithWhatIsKnown) {
                              "  the formats known, each with the columns it needs (and those that "
                              "tell it):\n"
                              "    Goodreads: Title, Author, Publisher, Year Published, Number of "
-                             "Pages (known by Number of Pages or Year Published or Bookshelves or "
-                             "Exclusive Shelf)\n",
+                             "Pages (known by Bookshelves or Exclusive Shelf or Original "
+                             "Publication Year or My Rating)\n",
                              0),
             0u)
       << got.errors;
@@ -237,12 +253,12 @@ TEST_F(ImportTest, DryRunTellsEveryRowAndWritesNothing) {
   EXPECT_EQ(got.status, 0);
   EXPECT_EQ(got.errors, "");
   EXPECT_EQ(got.output,
-            "in.csv:2: skip \"Dune\": already in the catalogue\n"
+            "in.csv:2: skip \"Dune\": already in the catalogue as number 1\n"
             "in.csv:3: Title cut from 200 to 198 bytes\n"
             "in.csv:3: add \"" + cyrillic(198) + "\"\n"
             "in.csv:4: refuse: Copyright \"y\" is not a whole number from 0 to 4294967295\n"
             "in.csv:5: add \"Emma\"\n"
-            "Would import 2 books; 1 already in the catalogue would be skipped; 1 refused rows "
+            "Would import 2 books; 1 already in the catalogue would be skipped; 1 refused row "
             "would go to in-rejects.csv; the catalogue would hold 3.\n");
   EXPECT_EQ(get("CATALOGUE"), fileImage({kDune}));
   EXPECT_EQ(listDirectory(dir_), (std::vector<std::string>{"CATALOGUE", "in.csv"}));
@@ -347,18 +363,19 @@ TEST_F(ImportTest, TheSameImportTwiceChangesNothing) {
                     // So is the same year from another publisher.
                     "4,Dune,Frank Herbert,,,,,,,Gollancz,,604,2005,,,,sci-fi,,,,,,,,,,,,,,\n");
   ToolOutcome first = run({"import", "in.csv"});
-  EXPECT_EQ(first.output, "Imported 3 books; 1 already in the catalogue were skipped; the "
-                          "catalogue holds 3.\n");
+  // Rows of one file are never the same book as each other: a service
+  // lists each copy once.
+  EXPECT_EQ(first.output, "Imported 4 books; the catalogue holds 4.\n");
   const std::optional<std::string> once = get("CATALOGUE");
   ToolOutcome second = run({"import", "in.csv"});
   EXPECT_EQ(second.status, 0);
   EXPECT_EQ(second.output, "Imported 0 books; 4 already in the catalogue were skipped; the "
-                           "catalogue holds 3.\n");
+                           "catalogue holds 4.\n");
   EXPECT_EQ(get("CATALOGUE"), once);
   EXPECT_EQ(get("CATALOGUE~"), std::nullopt) << "nothing was saved, so nothing was kept";
 
   ToolOutcome kept = run({"import", "--keep-duplicates", "in.csv"});
-  EXPECT_EQ(kept.output, "Imported 4 books; the catalogue holds 7.\n");
+  EXPECT_EQ(kept.output, "Imported 4 books; the catalogue holds 8.\n");
 }
 
 TEST_F(ImportTest, ThePreviousCatalogueIsKeptWithATilde) {

@@ -397,8 +397,9 @@ TEST_F(ShelfTest, AddRefusesABlankTitleAndABookTheCatalogueHolds) {
   ToolOutcome got = run(again);
   EXPECT_EQ(got.status, 1);
   EXPECT_EQ(got.errors,
-            "quillmere: book 1 is this book already (the same title, author, publisher and "
-            "year); nothing was added. --duplicate adds it all the same\n");
+            "quillmere: book 1 is this book already (the same title and author, and publisher "
+            "and year where both have one); nothing was added. --duplicate adds it all the "
+            "same\n");
   EXPECT_EQ(readFile(here_ + "/CATALOGUE"), before);
   EXPECT_EQ(listDirectory(here_), std::vector<std::string>{"CATALOGUE"});
 
@@ -422,7 +423,7 @@ TEST_F(ShelfTest, ImportDashReadsStandardInput) {
   ToolOutcome got = run({"import", "-"}, {.input = csv});
   EXPECT_EQ(got.status, 0) << got.errors;
   EXPECT_EQ(got.output,
-            "Imported 1 books; 1 already in the catalogue were skipped; the catalogue holds 2.\n");
+            "Imported 1 book; 1 already in the catalogue was skipped; the catalogue holds 2.\n");
   EXPECT_EQ(readFile(here_ + "/CATALOGUE"),
             fileImage({kHerbert, {"Emma", "Jane Austen", "John Murray", "Novel", 1815, 1, 474}}));
 

@@ -8,7 +8,7 @@
 #include "commands/book_changes.h"
 #include "commands/command_io.h"
 #include "commands/commands.h"
-#include "commands/text_folding.h"
+#include "commands/same_book.h"
 
 namespace quillmere::commands {
 
@@ -22,9 +22,9 @@ struct AddOptions {
 
 // The number of a book that import would take for the same as `book`.
 std::optional<std::int32_t> sameBookIn(const Catalogue& catalogue, const Book& book) {
-  const std::string key = duplicateKey(book);
+  const BookIdentity identity = identityOf(book);
   for (std::int32_t index = 0; index < catalogue.count; ++index) {
-    if (duplicateKey(*catalogue.books[index]) == key) return index + 1;
+    if (sameBook(identityOf(*catalogue.books[index]), identity)) return index + 1;
   }
   return std::nullopt;
 }
@@ -43,7 +43,8 @@ int addBook(const AddOptions& options) {
   if (!options.duplicate) {
     if (const std::optional<std::int32_t> same = sameBookIn(catalogue, book)) {
       complain("book " + std::to_string(*same) +
-               " is this book already (the same title, author, publisher and year); nothing "
+               " is this book already (the same title and author, and publisher and year "
+               "where both have one); nothing "
                "was added. --duplicate adds it all the same");
       return 1;
     }

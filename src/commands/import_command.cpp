@@ -2,8 +2,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,11 +15,12 @@
 
 #include "catalogue/caret_notation.h"
 #include "catalogue/catalogue.h"
-#include "commands/text_folding.h"
 #include "commands/commands.h"
+#include "commands/same_book.h"
 #include "csv/csv_books.h"
 #include "csv/csv_source.h"
 #include "csv/csv_text.h"
+#include "csv/service_text.h"
 #include "commands/command_io.h"
 #include "storage/catalogue_path.h"
 #include "storage/new_file.h"
@@ -146,6 +149,15 @@ class RejectsFile {
   std::string error_;
 };
 
+// Rows past the catalogue's limit are counted up to this many, for the
+// refusal to say how many the file holds.
+constexpr int kRowsCountedPastTheLimit = 100'000;
+
+// "1 book", "2 books".
+std::string counted(std::size_t n, std::string_view one, std::string_view many) {
+  return std::to_string(n) + " " + std::string(n == 1 ? one : many);
+}
+
 // One import: the rows as they are read, what becomes of each, and what
 // the user is told.
 class Import {
@@ -156,16 +168,30 @@ class Import {
         rejects_(options.rejectsPath.empty() ? rejectsPathFor(csvPath_) : options.rejectsPath,
                  delimiter) {
     if (options_.keepDuplicates) return;
+    // Rows are compared with the books held before, never with each other:
+    // a service lists each copy once.
     for (std::int32_t i = 0; i < catalogue_.count; ++i) {
-      keys_.insert(duplicateKey(*catalogue_.books[i]));
+      before_.push_back(identityOf(*catalogue_.books[i]));
+      beforeByTitle_[before_.back().title].push_back(i);
     }
+    matched_.assign(before_.size(), false);
   }
 
   // Takes one row; false when reading should stop.
   bool take(csv::CsvRow& row) {
     if (!columns_) return takeHeader(row);
-    Book book;
+    ++rows_;
+    if (!columns_->ours()) mendText(row);
+    for (std::size_t i = 0; i < row.fields.size() && i < hasData_.size(); ++i) {
+      hasData_[i] = hasData_[i] || row.fields[i].find_first_not_of(" \t") != std::string::npos;
+    }
+    Book book{};
     csv::RowReading reading = columns_->read(row, book, options_.cut);
+    if (!reading.notABook.empty()) {
+      ++notBooks_;
+      plan(row, "leave out: " + reading.notABook + ", not a book");
+      return true;
+    }
     for (const csv::CsvProblem& warning : reading.warnings) {
       tell(warnings_, row, "warning: " + warning.what);
     }
@@ -179,12 +205,11 @@ class Import {
       tell(notes_, row, "note: one row from " + std::to_string(row.lastLine - row.line + 1) +
                             " lines, where a quoted field holds line ends");
     }
-    std::string key;
     if (!options_.keepDuplicates) {
-      key = duplicateKey(book);
-      if (keys_.count(key) != 0) {
+      if (const std::optional<std::int32_t> same = matchBefore(book)) {
         ++skipped_;
-        plan(row, "skip \"" + inCaretNotation(book.title) + "\": already in the catalogue");
+        plan(row, "skip \"" + inCaretNotation(book.title) +
+                      "\": already in the catalogue as number " + std::to_string(*same + 1));
         return true;
       }
     }
@@ -194,20 +219,26 @@ class Import {
                                ", past the catalogue's limit of " + std::to_string(kMaxBooks) +
                                " books";
       if (options_.skipBad) return refuse(row, {{row.line, past}});
-      problems_.add(line(row, past + "; reading stopped here"));
-      return false;
+      // Read on, to say how many the file holds, up to a bound that keeps
+      // an endless file from being read to its end.
+      ++overflow_;
+      plan(row, "no room: " + past);
+      return overflow_ < kRowsCountedPastTheLimit;
     }
     Book* stored = makeBook(catalogue_, slot);
     if (stored == nullptr) throw std::bad_alloc();
     *stored = book;
     ++taken_;
-    if (!key.empty()) keys_.insert(std::move(key));
     plan(row, "add \"" + inCaretNotation(book.title) + "\"");
     return true;
   }
 
+  // Once the header is read: whether a quote in the rows is data.
+  bool quotesAreData() const { return columns_ && columns_->quotesAreData(delimiter_); }
+
   // After the last row: what stopped the reading, if anything.
-  void finish(const std::optional<csv::CsvProblem>& stopped, std::string_view encoding) {
+  void finish(const std::optional<csv::CsvProblem>& stopped, bool stoppedEarly,
+              std::string_view encoding) {
     if (!columns_ && !stopped) problems_.add(line(1, "no header row"));
     if (columns_ && !columns_->usable() && columns_->formatName().empty()) {
       unknownHeader_ = csv::unknownHeaderReport(*columns_, delimiter_, encoding);
@@ -215,6 +246,15 @@ class Import {
     if (stopped) {
       problems_.add(line(stopped->line, stopped->what));
       malformed_ = true;
+    }
+    if (overflow_ > 0) {
+      const int fit = kMaxBooks - catalogue_.count;
+      problems_.add(csvPath_ + ": the file holds " + (stoppedEarly ? "at least " : "") +
+                    counted(rows_, "row", "rows") + " of books, and " +
+                    std::to_string(taken_ + overflow_) + " would be added, but the catalogue " +
+                    "holds " + std::to_string(catalogue_.count) + " of at most " +
+                    std::to_string(kMaxBooks) + " books: " + std::to_string(fit) +
+                    " more fit");
     }
   }
 
@@ -231,23 +271,28 @@ class Import {
       complain(rejects_.error() + "; nothing was imported");
       return 1;
     }
-    std::string summary = (options_.dryRun ? "Would import " : "Imported ") +
-                          std::to_string(taken_) + " books";
+    const bool dry = options_.dryRun;
+    std::string summary = (dry ? "Would import " : "Imported ") + counted(taken_, "book", "books");
     if (skipped_ > 0) {
       summary += "; " + std::to_string(skipped_) + " already in the catalogue " +
-                 (options_.dryRun ? "would be" : "were") + " skipped";
+                 (dry ? "would be" : skipped_ == 1 ? "was" : "were") + " skipped";
     }
     if (refused_ > 0) {
-      summary += "; " + std::to_string(refused_) + " refused rows " +
-                 (options_.dryRun ? "would go to " : "went to ") + rejects_.path();
+      summary += "; " + counted(refused_, "refused row", "refused rows") + " " +
+                 (dry ? "would go to " : "went to ") + rejects_.path();
     }
-    if (options_.dryRun) {
-      writeOut(summary + "; the catalogue would hold " +
+    if (notBooks_ > 0) {
+      summary += "; " + counted(notBooks_, "item that is not a book", "items that are not books") +
+                 " " + (dry ? "would be" : notBooks_ == 1 ? "was" : "were") + " left out";
+    }
+    if (dry) {
+      writeOut(unkeptLine() + summary + "; the catalogue would hold " +
                std::to_string(catalogue_.count + taken_) + ".\n");
       return 0;
     }
     writeAll(STDERR_FILENO, cuts_.text(csvPath_) + warnings_.text(csvPath_) +
-                                notes_.text(csvPath_) + refusedRows_.text(csvPath_));
+                                notes_.text(csvPath_) + refusedRows_.text(csvPath_) +
+                                unkeptLine());
     const std::string holds = "; the catalogue holds ";
     if (taken_ == 0) {  // nothing to change, so nothing is written
       writeOut(summary + holds + std::to_string(catalogue_.count) + ".\n");
@@ -283,6 +328,48 @@ class Import {
     plan(row, what);
   }
 
+  // A service's text made UTF-8, and said.
+  void mendText(csv::CsvRow& row) {
+    switch (text_.mend(row.fields)) {
+      case csv::ServiceText::Mended::kNothing: break;
+      case csv::ServiceText::Mended::kFromWindows1252:
+        tell(warnings_, row,
+             "warning: the file is not UTF-8; it is read as Windows-1252 (Latin-1)");
+        break;
+      case csv::ServiceText::Mended::kStrayBytes:
+        tell(warnings_, row, "warning: bytes that are not UTF-8 became U+FFFD");
+        break;
+    }
+  }
+
+  // The number of a book held before the import that this row is, taken
+  // so that no other row is that book too.
+  std::optional<std::int32_t> matchBefore(const Book& book) {
+    const BookIdentity identity = identityOf(book, columns_->authorColumn());
+    const auto same = beforeByTitle_.find(identity.title);
+    if (same == beforeByTitle_.end()) return std::nullopt;
+    for (const std::int32_t index : same->second) {
+      if (!matched_[index] && sameBook(before_[index], identity)) {
+        matched_[index] = true;
+        return index;
+      }
+    }
+    return std::nullopt;
+  }
+
+  // The columns with data that the catalogue keeps nothing of.
+  std::string unkeptLine() const {
+    if (!columns_) return "";
+    const std::vector<bool> unkept = columns_->unkept();
+    std::string names;
+    for (std::size_t i = 0; i < unkept.size(); ++i) {
+      if (!unkept[i] || !hasData_[i]) continue;
+      names += (names.empty() ? "" : ", ") + inCaretNotation(columns_->names()[i]);
+    }
+    if (names.empty()) return "";
+    return csvPath_ + ": not kept: " + names + " (the catalogue has no field for them)\n";
+  }
+
   bool takeHeader(csv::CsvRow& row) {
     std::vector<csv::CsvProblem> found;
     columns_.emplace(row, found);
@@ -291,11 +378,21 @@ class Import {
       problems_.add(line(row.line, "the header names no format this command knows:"));
     }
     header_ = row.fields;
+    hasData_.assign(header_.size(), false);
     return columns_->usable();
   }
 
-  bool refuse(const csv::CsvRow& row, const std::vector<csv::CsvProblem>& problems) {
+  bool refuse(const csv::CsvRow& row, std::vector<csv::CsvProblem> problems) {
     ++refused_;
+    // A row read from several lines says so in words too, so that a row
+    // that took in others shows which.
+    const auto saysLines = [](const csv::CsvProblem& p) {
+      return p.what.find("read from lines") != std::string::npos;
+    };
+    if (row.spansLines() && std::none_of(problems.begin(), problems.end(), saysLines)) {
+      problems.back().what += " (in one row read from lines " + std::to_string(row.line) +
+                              " to " + std::to_string(row.lastLine) + ")";
+    }
     std::string problem;
     for (const csv::CsvProblem& p : problems) problem += (problem.empty() ? "" : "; ") + p.what;
     plan(row, "refuse: " + problem);
@@ -315,13 +412,20 @@ class Import {
   // Which options would let a refused import through.
   std::string hint() const {
     if (malformed_ || !unknownHeader_.empty() || (columns_ && !columns_->usable()) ||
-        refused_ == 0) {
+        (refused_ == 0 && overflow_ == 0)) {
       return "";
     }
     std::string out = csvPath_ + ": nothing was imported";
     if (tooLong_) out += "; --cut would shorten the texts too long for their fields";
-    out += "; --skip-bad would import the good rows and write the rows refused (" +
-           std::to_string(refused_) + ") to " + rejects_.path();
+    if (overflow_ > 0) {
+      out += "; --skip-bad would import the first " + std::to_string(kMaxBooks - catalogue_.count) +
+             " and write the others (" + std::to_string(refused_ + overflow_) + ") to " +
+             rejects_.path();
+    } else {
+      out += "; --skip-bad would import the good rows and write the rows refused (" +
+             std::to_string(refused_) + ") to " + rejects_.path();
+    }
+    if (csvPath_ == "(standard input)") out += ", from a CSV file rather than standard input";
     return out + "\n";
   }
 
@@ -331,11 +435,16 @@ class Import {
   char delimiter_;
   std::optional<csv::BookColumns> columns_;
   std::vector<std::string> header_;
-  std::unordered_set<std::string> keys_;
+  std::vector<bool> hasData_;  // of each column, in the rows read
+  csv::ServiceText text_;
+  std::vector<BookIdentity> before_;
+  std::map<std::string, std::vector<std::int32_t>> beforeByTitle_;
+  std::vector<bool> matched_;  // of the books before: a row has been taken for it
   RejectsFile rejects_;
   Lines problems_{"problems"}, warnings_{"warnings"}, cuts_{"cuts"}, notes_{"notes"},
       refusedRows_{"refused rows"};
-  int taken_ = 0, skipped_ = 0, refused_ = 0;
+  int taken_ = 0, skipped_ = 0, refused_ = 0, overflow_ = 0, notBooks_ = 0;
+  std::size_t rows_ = 0;
   bool tooLong_ = false, malformed_ = false;
   std::string unknownHeader_;
 };
@@ -396,12 +505,18 @@ int importCsv(const ImportOptions& options) {
   const char delimiter = csv::sniffDelimiter(std::string_view(start).substr(0, start.find('\n')));
 
   Import import(csvPath, options, theCatalogue(), delimiter);
-  csv::CsvReader reader([&import](csv::CsvRow& row) { return import.take(row); }, delimiter);
+  csv::CsvReader reader(
+      [&](csv::CsvRow& row) {
+        const bool more = import.take(row);
+        if (import.quotesAreData()) reader.takeQuotesAsData();
+        return more;
+      },
+      delimiter);
   bool reading = reader.feed(start);
   while (reading && source.next(piece)) reading = reader.feed(piece);
   if (!source.error().empty()) return unreadable();
   if (reading) reader.finish();
-  import.finish(reader.problem(), source.encoding());
+  import.finish(reader.problem(), !reading, source.encoding());
   return import.conclude();
 }
 

@@ -85,15 +85,4 @@ std::string foldedForComparison(std::string_view text) {
   return folded;
 }
 
-std::string duplicateKey(const Book& book) {
-  std::string key = foldedForComparison(storedText(book, BookText::kTitle));
-  for (BookText text : {BookText::kAuthor, BookText::kPublisher}) {
-    key += '\x1f';
-    key += foldedForComparison(storedText(book, text));
-  }
-  key += '\x1f';
-  key += std::to_string(book.copyright);
-  return key;
-}
-
 }  // namespace quillmere::commands

@@ -17,11 +17,6 @@ std::string foldedForComparison(std::string_view text);
 // The same into `folded`, which keeps its room from one call to the next.
 void foldForComparison(std::string_view text, std::string& folded);
 
-// What makes two books the same book for import: title, author and
-// publisher, folded, and the year. Other editions (another publisher or
-// year) are other books.
-std::string duplicateKey(const Book& book);
-
 }  // namespace quillmere::commands
 
 #endif  // QUILLMERE_COMMANDS_TEXT_FOLDING_H_

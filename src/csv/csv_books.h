@@ -30,7 +30,14 @@ struct RowReading {
   std::vector<CsvProblem> warnings;  // values that could not be read and are 0
   std::vector<CsvProblem> cuts;      // texts shortened to their fields
   bool tooLong = false;              // a problem is a text too long, which cutting mends
+  std::string notABook;              // why the row is left out (a Zotero article), if it is
 };
+
+// How an author column names its authors, for telling one author from
+// another: as one author, who may be written "Last, First"; as a list whose
+// first is the author ("Edward S. Herman, Noam Chomsky"); or either, as a
+// text in the catalogue may be.
+enum class AuthorColumn { kEither, kOneAuthor, kList };
 
 // Where a CSV's book fields are, found by the names in its header, and
 // the format they tell: this program's own export, or one of the services
@@ -48,6 +55,15 @@ class BookColumns {
   bool usable() const { return format_ != nullptr && usable_; }
   // The format's name ("Goodreads"), or nothing when none was recognised.
   std::string_view formatName() const;
+  // This program's own export, whose texts are taken byte for byte.
+  bool ours() const;
+  // A tab-separated file of a service that never quotes (LibraryThing's):
+  // a quote is data, one line is one row and one tab is one field.
+  bool quotesAreData(char delimiter) const;
+  AuthorColumn authorColumn() const;
+  // Which columns the catalogue keeps nothing of: none of the book's
+  // fields comes from them, and they are not this program's own.
+  std::vector<bool> unkept() const;
 
   // Fills `book` from a row of the same CSV (of a usable header). A text
   // too long for its field is a problem, or with `cut` is shortened at a
@@ -58,6 +74,18 @@ class BookColumns {
   // (2005, 2005.0, 2005-03-01, Mar 2005, (1998); 128, 128.0); one that
   // cannot be read, or a year below 0, is 0 with a warning.
   RowReading read(const CsvRow& row, Book& book, bool cut) const;
+
+  // A genre from a list of Goodreads shelves: the first that names no
+  // reading state, no year and not `exclusive`; empty when none does.
+  static std::string_view genreShelf(std::string_view shelves, std::string_view exclusive);
+  // A genre from LibraryThing's Subjects: the first part of the first
+  // heading ("Science fiction > American" gives Science fiction).
+  static std::string_view firstHeading(std::string_view subjects);
+  // The publisher in LibraryThing's Publication: the text before its
+  // "(year)" or ", Edition:", or the whole text.
+  static std::string_view publisherOf(std::string_view publication);
+  // The pages a Publication text names ("240 pages", "240 p.", "240 pp."), or 0.
+  static std::uint32_t pagesNamedIn(std::string_view publication);
 
   // The header's names, as read.
   const std::vector<std::string>& names() const { return names_; }

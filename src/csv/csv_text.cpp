@@ -52,22 +52,51 @@ bool CsvReader::feed(std::string_view bytes) {
       row_.line = line_;
       atRowStart_ = false;
     }
-    if (endsQuotedPart(byte)) endQuotedPart();
-    if (csv_parse(parser_, &byte, 1, onField, onRow, this) != 1) {
-      stopAt(line_, whatStopped(*parser_));
-    } else if (rowBytes_ + parser_->entry_pos > kMaxRowBytes) {
-      stopAt(row_.line, "a row longer than " + std::to_string(kMaxRowBytes) +
-                            " bytes, which no book's row can be; reading stopped here");
-    } else if (row_.fields.size() > kMaxRowFields) {
-      stopAt(row_.line, "a row of more than " + std::to_string(kMaxRowFields) +
-                            " fields, which no book's row has; reading stopped here");
+    if (quotesAreData_) {
+      takeUnquoted(byte);
+    } else {
+      if (endsQuotedPart(byte)) endQuotedPart();
+      if (csv_parse(parser_, &byte, 1, onField, onRow, this) != 1) {
+        stopAt(line_, whatStopped(*parser_));
+      }
     }
+    checkRowSize();
     // CR LF, LF and a lone CR each end one line.
     if (byte == '\n' && !afterCr_) ++line_;
     if (byte == '\r') ++line_;
     afterCr_ = byte == '\r';
   }
   return !stopped_;
+}
+
+void CsvReader::checkRowSize() {
+  if (stopped_) return;
+  if (rowBytes_ + parser_->entry_pos > kMaxRowBytes) {
+    stopAt(row_.line, "a row longer than " + std::to_string(kMaxRowBytes) +
+                          " bytes, which no book's row can be; reading stopped here");
+  } else if (row_.fields.size() > kMaxRowFields) {
+    stopAt(row_.line, "a row of more than " + std::to_string(kMaxRowFields) +
+                          " fields, which no book's row has; reading stopped here");
+  }
+}
+
+// With quotes as data, a row is the bytes of one line, split at each
+// delimiter; empty lines are skipped, as libcsv skips them.
+void CsvReader::takeUnquoted(unsigned char byte) {
+  const bool lineEnd = byte == '\r' || byte == '\n';
+  if (lineEnd) {
+    if (!atRowStart_) {
+      row_.fields.push_back(std::move(field_));
+      field_.clear();
+      endRow();
+    }
+  } else if (byte == static_cast<unsigned char>(delimiter_)) {
+    row_.fields.push_back(std::move(field_));
+    field_.clear();
+  } else {
+    field_ += static_cast<char>(byte);
+  }
+  rowBytes_ += lineEnd ? 0 : 1;
 }
 
 // After a closing quote, anything but a delimiter, a line end, a blank or
@@ -96,6 +125,11 @@ void CsvReader::endQuotedPart() {
 
 void CsvReader::finish() {
   if (stopped_) return;
+  if (quotesAreData_) {
+    if (!atRowStart_) takeUnquoted('\n');
+    stopped_ = true;
+    return;
+  }
   if (parser_->quoted && parser_->pstate == kFieldBegun) {
     stopAt(row_.line, "malformed CSV: a quoted field is left open at the end of the file");
     return;
@@ -116,13 +150,14 @@ void CsvReader::onField(void* data, std::size_t size, void* self) {
   reader->rowBytes_ += size;
 }
 
-void CsvReader::onRow(int, void* self) {
-  auto* reader = static_cast<CsvReader*>(self);
-  reader->row_.lastLine = reader->line_;
-  if (!reader->stopped_ && !reader->handler_(reader->row_)) reader->stopped_ = true;
-  reader->row_.fields.clear();
-  reader->rowBytes_ = 0;
-  reader->atRowStart_ = true;
+void CsvReader::onRow(int, void* self) { static_cast<CsvReader*>(self)->endRow(); }
+
+void CsvReader::endRow() {
+  row_.lastLine = line_;
+  if (!stopped_ && !handler_(row_)) stopped_ = true;
+  row_.fields.clear();
+  rowBytes_ = 0;
+  atRowStart_ = true;
 }
 
 char sniffDelimiter(std::string_view headerLine) {

@@ -55,6 +55,11 @@ class CsvReader {
   CsvReader(const CsvReader&) = delete;
   CsvReader& operator=(const CsvReader&) = delete;
 
+  // From the next byte on, a quote is data: one line is one row and each
+  // delimiter ends a field, as a service that never quotes writes its
+  // tab-separated export. Called from the row handler, after the header.
+  void takeQuotesAsData() { quotesAreData_ = true; }
+
   // False once reading has stopped; later bytes are not looked at.
   bool feed(std::string_view bytes);
   // The end of the text: hands on a last row that has no line end, and
@@ -69,6 +74,9 @@ class CsvReader {
   void stopAt(int line, std::string what);
   bool endsQuotedPart(unsigned char byte) const;
   void endQuotedPart();
+  void takeUnquoted(unsigned char byte);
+  void checkRowSize();
+  void endRow();
 
   RowHandler handler_;
   struct csv_parser* parser_;
@@ -79,6 +87,8 @@ class CsvReader {
   bool atRowStart_ = true;
   bool afterCr_ = false;
   bool stopped_ = false;
+  bool quotesAreData_ = false;
+  std::string field_;  // the field being read, when quotes are data
   std::optional<CsvProblem> problem_;
 };
 

@@ -1,0 +1,134 @@
+#include "commands/same_book.h"
+
+#include <algorithm>
+
+#include "commands/text_folding.h"
+
+namespace quillmere::commands {
+
+namespace {
+
+std::string_view trimmed(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// "(Dune, #1)", "(Discworld #3)", "(Series, #1.5)": a bracketed part at the
+// end of a title that ends in # and a number.
+std::size_t seriesPartAt(std::string_view title) {
+  title = trimmed(title);
+  if (title.empty() || title.back() != ')') return std::string_view::npos;
+  const std::size_t open = title.rfind('(');
+  if (open == std::string_view::npos || open == 0) return std::string_view::npos;
+  std::string_view inside = trimmed(title.substr(open + 1, title.size() - open - 2));
+  std::size_t end = inside.size();
+  while (end > 0 && (isDigit(inside[end - 1]) || inside[end - 1] == '.')) --end;
+  if (end == inside.size() || !isDigit(inside[end])) return std::string_view::npos;
+  inside = trimmed(inside.substr(0, end));
+  if (inside.empty() || inside.back() != '#') return std::string_view::npos;
+  return open;
+}
+
+// The words of a folded name, with runs of single letters made one word.
+std::string joinedInitials(const std::string& folded) {
+  std::string out, run;
+  std::size_t at = 0;
+  const auto flush = [&] {
+    if (run.empty()) return;
+    out += (out.empty() ? "" : " ") + run;
+    run.clear();
+  };
+  while (at < folded.size()) {
+    std::size_t end = folded.find(' ', at);
+    if (end == std::string::npos) end = folded.size();
+    const std::string word = folded.substr(at, end - at);
+    at = end + 1;
+    if (word.empty()) continue;
+    // One letter, of one or more bytes (an initial such as É folds to e).
+    const bool initial = word.size() == 1 || (word.size() <= 4 && (word[0] & 0xC0) == 0xC0 &&
+                                              std::all_of(word.begin() + 1, word.end(), [](char c) {
+                                                return (c & 0xC0) == 0x80;
+                                              }));
+    if (initial) {
+      run += word;
+    } else {
+      flush();
+      out += (out.empty() ? "" : " ") + word;
+    }
+  }
+  flush();
+  return out;
+}
+
+// "Herbert, Frank" read as one author: Frank Herbert.
+std::string asOneAuthor(std::string_view author) {
+  const std::size_t comma = author.find(',');
+  if (comma == std::string_view::npos) return comparedName(author);
+  std::string turned(trimmed(author.substr(comma + 1)));
+  turned += ' ';
+  turned += author.substr(0, comma);
+  return comparedName(turned);
+}
+
+// The first author of a list: "Edward S. Herman, Noam Chomsky",
+// "Ann Leckie & John Scalzi", "Le Guin, Ursula; Doe, Jane".
+std::string firstOfList(std::string_view authors) {
+  return comparedName(authors.substr(0, authors.find_first_of(",;&")));
+}
+
+}  // namespace
+
+std::string comparedTitle(std::string_view title) {
+  const std::size_t series = seriesPartAt(title);
+  return foldedForComparison(series == std::string_view::npos
+                                 ? title
+                                 : trimmed(title).substr(0, seriesPartAt(title)));
+}
+
+std::string comparedName(std::string_view name) {
+  std::string spaced(name);
+  std::replace(spaced.begin(), spaced.end(), '.', ' ');
+  return joinedInitials(foldedForComparison(spaced));
+}
+
+BookIdentity identityOf(const Book& book, csv::AuthorColumn authors) {
+  BookIdentity identity;
+  identity.title = comparedTitle(storedText(book, BookText::kTitle));
+  const std::string_view author = storedText(book, BookText::kAuthor);
+  switch (authors) {
+    case csv::AuthorColumn::kOneAuthor: identity.authors = {asOneAuthor(author)}; break;
+    case csv::AuthorColumn::kList: identity.authors = {firstOfList(author)}; break;
+    case csv::AuthorColumn::kEither: {
+      // A text in the catalogue may be either. It is a list only when what
+      // comes before its first comma is more than one word: "Herbert,
+      // Frank" is one author.
+      identity.authors = {asOneAuthor(author)};
+      const std::string_view first = trimmed(author.substr(0, author.find_first_of(",;&")));
+      if (first.size() < author.size() && first.find(' ') != std::string_view::npos) {
+        identity.authors.push_back(firstOfList(author));
+      }
+      break;
+    }
+  }
+  identity.publisher = foldedForComparison(storedText(book, BookText::kPublisher));
+  identity.year = book.copyright;
+  return identity;
+}
+
+bool sameBook(const BookIdentity& one, const BookIdentity& other, bool anyEdition) {
+  if (one.title != other.title) return false;
+  const bool author = std::any_of(one.authors.begin(), one.authors.end(), [&](const std::string& a) {
+    return std::find(other.authors.begin(), other.authors.end(), a) != other.authors.end();
+  });
+  if (!author) return false;
+  if (anyEdition) return true;
+  const bool publisher =
+      one.publisher.empty() || other.publisher.empty() || one.publisher == other.publisher;
+  const bool year = one.year == 0 || other.year == 0 || one.year == other.year;
+  return publisher && year;
+}
+
+}  // namespace quillmere::commands

@@ -1,0 +1,44 @@
+#ifndef QUILLMERE_COMMANDS_SAME_BOOK_H_
+#define QUILLMERE_COMMANDS_SAME_BOOK_H_
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "catalogue/book.h"
+#include "csv/csv_books.h"
+
+namespace quillmere::commands {
+
+// What tells one book from another, whichever service a row came from:
+// the title with a series part such as "(Dune, #1)" dropped; the author in
+// each form the text may be read in ("Herbert, Frank" is Frank Herbert;
+// "J.R.R. Tolkien" is J. R. R. Tolkien); the publisher and the year, when
+// known (empty, 0). All texts folded: case, accents and blanks aside.
+struct BookIdentity {
+  std::string title;
+  std::vector<std::string> authors;
+  std::string publisher;
+  std::uint32_t year = 0;
+};
+
+BookIdentity identityOf(const Book& book,
+                        csv::AuthorColumn authors = csv::AuthorColumn::kEither);
+
+// Two books are the same book when their titles agree, an author form of
+// one is an author form of the other, and their publishers and years
+// agree where both have one; with `anyEdition`, title and author alone.
+bool sameBook(const BookIdentity& one, const BookIdentity& other, bool anyEdition = false);
+
+// A title as it is compared: folded, with a trailing series part in
+// brackets (one that ends in # and a number) dropped.
+std::string comparedTitle(std::string_view title);
+
+// An author's name as it is compared: folded, with full stops taken for
+// blanks and a run of single letters made one word (J.R.R., J. R. R. and
+// JRR are all jrr).
+std::string comparedName(std::string_view name);
+
+}  // namespace quillmere::commands
+
+#endif  // QUILLMERE_COMMANDS_SAME_BOOK_H_
