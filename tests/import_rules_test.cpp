@@ -1,0 +1,163 @@
+// The rules import reads services' texts by: which shelf or subject is a
+// genre, where LibraryThing's publisher ends and its pages are, when two
+// books are one, and how a service's bytes become UTF-8.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "catalogue/book.h"
+#include "commands/same_book.h"
+#include "csv/csv_books.h"
+#include "csv/service_text.h"
+
+namespace quillmere {
+namespace {
+
+using csv::BookColumns;
+
+struct ShelfCase {
+  std::string shelves, exclusive, genre;
+};
+
+TEST(GenreShelfTest, SkipsReadingStatesYearsAndTheExclusiveShelf) {
+  const ShelfCase cases[] = {
+      {"sci-fi, favourites", "read", "sci-fi"},
+      {"read, to-read, currently-reading", "read", ""},
+      {"2019, read-2021, 2022-reading-challenge, history", "read", "history"},
+      {"To Read, Currently_Reading, DNF, did-not-finish, Poetry", "", "Poetry"},
+      {"owned, wishlist, favorites, kindle, audiobook, library, essays", "", "essays"},
+      // A custom exclusive shelf is the book's state, not its genre.
+      {"abandoned-for-now, memoir", "abandoned-for-now", "memoir"},
+      {"skimmed, memoir", "Skimmed", "memoir"},
+      {"", "read", ""},
+      {" , , horror", "", "horror"},
+  };
+  for (const ShelfCase& c : cases) {
+    EXPECT_EQ(BookColumns::genreShelf(c.shelves, c.exclusive), c.genre) << c.shelves;
+  }
+}
+
+TEST(FirstHeadingTest, TakesTheFirstPartOfTheFirstHeadingOnly) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"Science fiction > American | Space colonies", "Science fiction"},
+      {"Austen, Jane, 1775-1817. Sense and sensibility", "Austen, Jane, 1775-1817. Sense and sensibility"},
+      {"World War, 1939-1945 -- Fiction | Spies", "World War, 1939-1945"},
+      {"Novels | England", "Novels"},
+      {"", ""},
+  };
+  for (const auto& [subjects, genre] : cases) {
+    EXPECT_EQ(BookColumns::firstHeading(subjects), genre) << subjects;
+  }
+}
+
+TEST(PublicationTest, GivesThePublisherWholeAndThePagesItNames) {
+  const std::pair<std::string, std::string> publishers[] = {
+      {"Farrar, Straus and Giroux (2004), Edition: 1st, Hardcover", "Farrar, Straus and Giroux"},
+      {"Ace Books (1990), Edition: Reissue, 535 pages", "Ace Books"},
+      {"Penguin, Edition: 2nd", "Penguin"},
+      {"Oxford University Press (World's Classics) (c1998)", "Oxford University Press (World's Classics)"},
+      {"Little, Brown", "Little, Brown"},
+      {"", ""},
+  };
+  for (const auto& [publication, publisher] : publishers) {
+    EXPECT_EQ(BookColumns::publisherOf(publication), publisher) << publication;
+  }
+  const std::pair<std::string, std::uint32_t> pages[] = {
+      {"Vintage (1991), 240 pages", 240}, {"Gallimard (1994), 344 p.", 344},
+      {"Seuil (2001), xii, 212 pp.", 212}, {"Ace (1990), Edition: 2", 0},
+      {"Penguin (2003), 12 pagesx", 0},   {"", 0},
+  };
+  for (const auto& [publication, count] : pages) {
+    EXPECT_EQ(BookColumns::pagesNamedIn(publication), count) << publication;
+  }
+}
+
+Book book(const std::string& title, const std::string& author, const std::string& publisher = "",
+          std::uint32_t year = 0) {
+  Book made{};
+  title.copy(made.title, sizeof made.title - 1);
+  author.copy(made.author, sizeof made.author - 1);
+  publisher.copy(made.publisher, sizeof made.publisher - 1);
+  made.copyright = year;
+  return made;
+}
+
+struct SameCase {
+  std::string name;
+  Book one;
+  csv::AuthorColumn oneAuthors;
+  Book other;
+  bool same;
+};
+
+TEST(SameBookTest, HoldsAcrossServices) {
+  using csv::AuthorColumn;
+  const SameCase cases[] = {
+      {"LastFirstAgainstFirstLast", book("Dune", "Herbert, Frank", "Ace", 1990),
+       AuthorColumn::kOneAuthor, book("Dune", "Frank Herbert", "Ace", 1990), true},
+      {"InitialsWithAndWithoutDots", book("The Hobbit", "J.R.R. Tolkien"), AuthorColumn::kOneAuthor,
+       book("The Hobbit", "J. R. R. Tolkien"), true},
+      {"InitialsRunTogether", book("The Hobbit", "Tolkien, J.R.R."), AuthorColumn::kOneAuthor,
+       book("The Hobbit", "JRR Tolkien"), true},
+      {"ASeriesSuffix", book("Dune (Dune, #1)", "Frank Herbert"), AuthorColumn::kOneAuthor,
+       book("Dune", "Frank Herbert"), true},
+      {"ASeriesSuffixWithoutAComma", book("Guards! Guards! (Discworld #8)", "Terry Pratchett"),
+       AuthorColumn::kOneAuthor, book("Guards! Guards!", "Terry Pratchett"), true},
+      {"OtherBracketsStay", book("Dune (French Edition)", "Frank Herbert"),
+       AuthorColumn::kOneAuthor, book("Dune", "Frank Herbert"), false},
+      {"TheFirstOfAList", book("Manufacturing Consent", "Edward S. Herman, Noam Chomsky"),
+       AuthorColumn::kList, book("Manufacturing Consent", "Edward S. Herman"), true},
+      {"AListInTheCatalogue", book("Manufacturing Consent", "Edward S. Herman"),
+       AuthorColumn::kOneAuthor, book("Manufacturing Consent", "Edward S. Herman, Noam Chomsky"),
+       true},
+      {"NoPublisherOrYearMatchesAny", book("Dune", "Frank Herbert"), AuthorColumn::kList,
+       book("Dune", "Frank Herbert", "Ace", 1990), true},
+      {"AnotherYear", book("Dune", "Frank Herbert", "Ace", 1965), AuthorColumn::kOneAuthor,
+       book("Dune", "Frank Herbert", "Ace", 1990), false},
+      {"AnotherPublisher", book("Dune", "Frank Herbert", "Chilton", 1990),
+       AuthorColumn::kOneAuthor, book("Dune", "Frank Herbert", "Ace", 1990), false},
+      {"AnotherAuthorOfOneSurname", book("Dune", "Herbert, Brian"), AuthorColumn::kEither,
+       book("Dune", "Herbert, Frank"), false},
+      {"CaseAccentsAndBlanks", book("DUNE ", "Frank  Hérbert", "ace"), AuthorColumn::kEither,
+       book("Dune", "frank herbert", "Ace", 2005), true},
+  };
+  for (const SameCase& c : cases) {
+    const auto one = commands::identityOf(c.one, c.oneAuthors);
+    const auto other = commands::identityOf(c.other);
+    EXPECT_EQ(commands::sameBook(one, other), c.same) << c.name;
+    EXPECT_EQ(commands::sameBook(other, one), c.same) << c.name << ", the other way";
+  }
+}
+
+TEST(ServiceTextTest, AFileWithNoUtf8BeforeItsFirstOtherByteIsWindows1252) {
+  csv::ServiceText text;
+  std::vector<std::string> ascii = {"Dune", "Frank Herbert"};
+  EXPECT_EQ(text.mend(ascii), csv::ServiceText::Mended::kNothing);
+  std::vector<std::string> latin = {"Les Chants de Maldoror", "Lautr\xE9" "amont", "\x93quoted\x94"};
+  EXPECT_EQ(text.mend(latin), csv::ServiceText::Mended::kFromWindows1252);
+  EXPECT_EQ(latin[1], "Lautréamont");
+  EXPECT_EQ(latin[2], "“quoted”");
+  // From then on every row is read so, without a second warning; a byte
+  // Windows-1252 leaves undefined is Latin-1's.
+  std::vector<std::string> later = {"Caf\xE9", "\x81"};
+  EXPECT_EQ(text.mend(later), csv::ServiceText::Mended::kNothing);
+  EXPECT_EQ(later[0], "Café");
+  EXPECT_EQ(later[1], "\xC2\x81");
+}
+
+TEST(ServiceTextTest, AStrayByteInAUtf8FileBecomesTheReplacementCharacter) {
+  csv::ServiceText text;
+  std::vector<std::string> utf8 = {"Cien años de soledad", "García Márquez"};
+  EXPECT_EQ(text.mend(utf8), csv::ServiceText::Mended::kNothing);
+  EXPECT_EQ(utf8[1], "García Márquez");
+  std::vector<std::string> stray = {"Lautr\xE2" "eamont", "ok", "cut \xC3"};
+  EXPECT_EQ(text.mend(stray), csv::ServiceText::Mended::kStrayBytes);
+  EXPECT_EQ(stray[0], "Lautr\xEF\xBF\xBD" "eamont");
+  EXPECT_EQ(stray[1], "ok");
+  EXPECT_EQ(stray[2], "cut \xEF\xBF\xBD");
+  EXPECT_FALSE(text.windows1252());
+}
+
+}  // namespace
+}  // namespace quillmere
