@@ -35,6 +35,7 @@ struct FormatCase {
   std::string csv;
   std::vector<StoredBook> books;
   std::string warnings = "";  // standard error
+  std::string summaryExtra = "";  // what the summary says of rows left out
 };
 
 class FormatTest : public ImportTest, public ::testing::WithParamInterface<FormatCase> {};
@@ -46,7 +47,7 @@ TEST_P(FormatTest, BringsTheBooksInExactly) {
   EXPECT_EQ(got.errors, c.warnings);
   EXPECT_EQ(got.status, 0);
   const std::string books = c.books.size() == 1 ? " book" : " books";
-  EXPECT_EQ(got.output, "Imported " + std::to_string(c.books.size()) + books +
+  EXPECT_EQ(got.output, "Imported " + std::to_string(c.books.size()) + books + c.summaryExtra +
                             "; the catalogue holds " + std::to_string(c.books.size()) + ".\n");
   EXPECT_EQ(get("CATALOGUE"), fileImage(c.books));
 }
@@ -172,6 +173,30 @@ INSTANTIATE_TEST_SUITE_P(
                    "Title,Author,Publisher,Genre,Copyright,Edition,Pages\n" + cyrillic(199) +
                        ",A,P,G,1,2,3\n",
                    {{cyrillic(199), "A", "P", "G", 1, 2, 3}}},
+        // Zotero: books only, the first author, the edition's number.
+        FormatCase{"ZoteroBooksOnly",
+                   "\xEF\xBB\xBF\"Key\",\"Item Type\",\"Publication Year\",\"Author\",\"Title\","
+                   "\"Publication Title\",\"ISBN\",\"Publisher\",\"Num Pages\",\"Edition\"\n"
+                   "\"AB12\",\"book\",\"1969\",\"Le Guin, Ursula K.; Doe, Jane\","
+                   "\"The Left Hand of Darkness\",\"\",\"9780441478125\",\"Ace\",\"286\",\"2nd\"\n"
+                   "\"CD34\",\"journalArticle\",\"2001\",\"Roe, R.\",\"On Reading\",\"Journal\","
+                   "\"\",\"\",\"\",\"\"\n",
+                   {{"The Left Hand of Darkness", "Le Guin, Ursula K.", "Ace", "", 1969, 2, 286}},
+                   "in.csv: not kept: Key, ISBN (the catalogue has no field for them)\n",
+                   "; 1 item that is not a book was left out"},
+        // calibre, with only some of its fields chosen, and a BOM.
+        FormatCase{"CalibreWithSomeFields",
+                   "\xEF\xBB\xBF" "authors,series,title\n"
+                   "Ursula K. Le Guin,Hainish Cycle,The Dispossessed\n",
+                   {{"The Dispossessed", "Ursula K. Le Guin", "", "", 0, 0, 0}},
+                   "in.csv: not kept: series (the catalogue has no field for them)\n"},
+        // Goodreads with underscores for blanks in its names.
+        FormatCase{"GoodreadsWithUnderscores",
+                   "Title,Author,Publisher,Number_of_Pages,Year_Published,Exclusive_Shelf,"
+                   "Bookshelves\n"
+                   "Emma,Jane Austen,Penguin,474,2003,read,\"read-2020, classics\"\n",
+                   {{"Emma", "Jane Austen", "Penguin", "classics", 2003, 0, 474}},
+                   "in.csv: not kept: Exclusive_Shelf (the catalogue has no field for them)\n"},
         FormatCase{"AYearThatIsNoYearIsZeroWithAWarning",
                    kGoodreadsHeader + "1,Dune,Frank Herbert,,,,,,,Ace,,604,forthcoming,,,,sci-fi,,,,,,,,,,,,,,\n",
                    {{"Dune", "Frank Herbert", "Ace", "sci-fi", 0, 0, 604}},

@@ -182,15 +182,15 @@ class Import {
     if (!columns_) return takeHeader(row);
     ++rows_;
     if (!columns_->ours()) mendText(row);
-    for (std::size_t i = 0; i < row.fields.size() && i < hasData_.size(); ++i) {
-      hasData_[i] = hasData_[i] || row.fields[i].find_first_not_of(" \t") != std::string::npos;
-    }
     Book book{};
     csv::RowReading reading = columns_->read(row, book, options_.cut);
     if (!reading.notABook.empty()) {
       ++notBooks_;
       plan(row, "leave out: " + reading.notABook + ", not a book");
       return true;
+    }
+    for (std::size_t i = 0; i < row.fields.size() && i < hasData_.size(); ++i) {
+      hasData_[i] = hasData_[i] || row.fields[i].find_first_not_of(" \t") != std::string::npos;
     }
     for (const csv::CsvProblem& warning : reading.warnings) {
       tell(warnings_, row, "warning: " + warning.what);

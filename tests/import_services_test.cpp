@@ -1,0 +1,267 @@
+// Import of what services export, where rows were lost or mistaken before:
+// LibraryThing's unquoted TSV, more books than fit, the same book from two
+// services, texts that are not UTF-8, and shapes that are not a format.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/catalogue_image.h"
+#include "support/scratch_files.h"
+#include "support/tool_run.h"
+
+namespace quillmere::testing {
+namespace {
+
+class ServiceImportTest : public ::testing::Test {
+ protected:
+  void SetUp() override { dir_ = makeDirectory(); }
+  void TearDown() override { removeTree(dir_); }
+
+  void put(const std::string& name, const std::string& bytes) { writeFile(dir_ + "/" + name, bytes); }
+  std::optional<std::string> get(const std::string& name) { return readFile(dir_ + "/" + name); }
+  ToolOutcome run(const std::vector<std::string>& args) { return runCommand(dir_, args); }
+
+  std::string dir_;
+};
+
+// LibraryThing's TSV never quotes: a title or a summary may begin with a
+// quote, and here they hold an odd number of them.
+const std::string kLibraryThing =
+    "Book Id\tTitle\tSort Character\tPrimary Author\tPrimary Author Role\tPublication\tDate\t"
+    "Review\tRating\tSummary\tPage Count\tTags\tSubjects\tISBN\n"
+    "1\t\"53 jours\"\t1\tPerec, Georges\tAuthor\tGallimard (1994), Edition: Folio\t1994\t\t\t"
+    "\"53 jours\" par Georges Perec (1994)\t344\tfrench, oulipo\tRomans | Fiction\t2070389871\n"
+    "2\tEmma\t1\tAusten, Jane\tAuthor\tPenguin (2003)\t2003\t\"A review that opens with a "
+    "quotation, and never closes it\t4\tA novel.\t474.0\t\tAusten, Jane, 1775-1817. Emma | "
+    "Fiction\t0141439580\n"
+    "3\tThe Corrections\t5\tFranzen, Jonathan\tAuthor\tFarrar, Straus and Giroux (2001), "
+    "Edition: 1st, Hardcover\t2001\t\t\t\t\t\tDomestic fiction > American\t0374129983\r\n"
+    "4\tLes Chants de Maldoror\t1\tLautr\xc3\xa9" "amont\tAuthor\tVintage (1991), 240 pages\t"
+    "1991\t\t\t\t\t\t\t\n"
+    // Three volumes of one work, each its own copy.
+    "5\tThe Lord of the Rings\t5\tTolkien, J. R. R.\tAuthor\tAllen & Unwin (1954)\t1954\t\t\t\t"
+    "\t\t\t0001\n"
+    "6\tThe Lord of the Rings\t5\tTolkien, J. R. R.\tAuthor\tAllen & Unwin (1954)\t1954\t\t\t\t"
+    "\t\t\t0002\n"
+    "7\tThe Lord of the Rings\t5\tTolkien, J. R. R.\tAuthor\tAllen & Unwin (1954)\t1954\t\t\t\t"
+    "\t\t\t0003\n";
+
+TEST_F(ServiceImportTest, EveryRowOfALibraryThingTsvIsABook) {
+  put("library.tsv", kLibraryThing);
+  ToolOutcome got = run({"import", "library.tsv"});
+  EXPECT_EQ(got.status, 0);
+  EXPECT_EQ(got.output, "Imported 7 books; the catalogue holds 7.\n");
+  EXPECT_EQ(got.errors, "library.tsv: not kept: Book Id, Sort Character, Primary Author Role, "
+                        "Review, Rating, Summary, ISBN (the catalogue has no field for them)\n");
+  const StoredBook rings{"The Lord of the Rings", "Tolkien, J. R. R.", "Allen & Unwin", "", 1954,
+                         0, 0};
+  EXPECT_EQ(get("CATALOGUE"),
+            fileImage({{"\"53 jours\"", "Perec, Georges", "Gallimard", "french", 1994, 0, 344},
+                       {"Emma", "Austen, Jane", "Penguin", "Austen, Jane, 1775-1817. Emma", 2003,
+                        0, 474},
+                       {"The Corrections", "Franzen, Jonathan", "Farrar, Straus and Giroux",
+                        "Domestic fiction", 2001, 0, 0},
+                       {"Les Chants de Maldoror", "Lautr\xc3\xa9" "amont", "Vintage", "", 1991, 0,
+                        240},
+                       rings, rings, rings}));
+
+  // Again: each row is one of the books it made, the three volumes too.
+  ToolOutcome again = run({"import", "--dry-run", "library.tsv"});
+  EXPECT_EQ(again.output,
+            "library.tsv:2: skip \"\"53 jours\"\": already in the catalogue as number 1\n"
+            "library.tsv:3: skip \"Emma\": already in the catalogue as number 2\n"
+            "library.tsv:4: skip \"The Corrections\": already in the catalogue as number 3\n"
+            "library.tsv:5: skip \"Les Chants de Maldoror\": already in the catalogue as number 4\n"
+            "library.tsv:6: skip \"The Lord of the Rings\": already in the catalogue as number 5\n"
+            "library.tsv:7: skip \"The Lord of the Rings\": already in the catalogue as number 6\n"
+            "library.tsv:8: skip \"The Lord of the Rings\": already in the catalogue as number 7\n"
+            "library.tsv: not kept: Book Id, Sort Character, Primary Author Role, Review, Rating, "
+            "Summary, ISBN (the catalogue has no field for them)\n"
+            "Would import 0 books; 7 already in the catalogue would be skipped; the catalogue "
+            "would hold 7.\n");
+}
+
+// Our own CSV keeps its quoting rules, tab-separated or not.
+TEST_F(ServiceImportTest, QuotesStillQuoteInOtherTabSeparatedFiles) {
+  put("ours.tsv", "Title\tAuthor\tPublisher\tGenre\tYear\tEdition\tPages\n"
+                  "\"Two\tTabs\"\tA\tP\tG\t1\t2\t3\n");
+  ToolOutcome got = run({"import", "ours.tsv"});
+  EXPECT_EQ(got.status, 0) << got.errors;
+  EXPECT_EQ(get("CATALOGUE"), fileImage({{"Two\tTabs", "A", "P", "G", 1, 2, 3}}));
+}
+
+std::string manyRows(int from, int to) {
+  std::string rows;
+  for (int i = from; i <= to; ++i) rows += "Book " + std::to_string(i) + ",A,P,G,1,2,3\n";
+  return rows;
+}
+
+std::vector<StoredBook> manyBooks(int from, int to) {
+  std::vector<StoredBook> books;
+  for (int i = from; i <= to; ++i) books.push_back({"Book " + std::to_string(i), "A", "P", "G", 1, 2, 3});
+  return books;
+}
+
+const std::string kOurHeader = "Title,Author,Publisher,Genre,Year,Edition,Pages\n";
+
+TEST_F(ServiceImportTest, MoreBooksThanFitSaysHowManyAndWhatToDo) {
+  put("in.csv", kOurHeader + manyRows(1, 1200));
+  ToolOutcome refused = run({"import", "in.csv"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.output, "");
+  EXPECT_EQ(refused.errors,
+            "in.csv: the file holds 1200 rows of books, and 1200 would be added, but the "
+            "catalogue holds 0 of at most 1000 books: 1000 more fit\n"
+            "in.csv: nothing was imported; --skip-bad would import the first 1000 and write the "
+            "others (200) to in-rejects.csv\n");
+  EXPECT_EQ(get("CATALOGUE"), std::nullopt);
+
+  // As it says: the first 1000 in, the other 200 kept to import elsewhere.
+  ToolOutcome got = run({"import", "--skip-bad", "in.csv"});
+  EXPECT_EQ(got.status, 0);
+  EXPECT_EQ(got.output, "Imported 1000 books; 200 refused rows went to in-rejects.csv; the "
+                        "catalogue holds 1000.\n");
+  EXPECT_EQ(got.errors.substr(0, got.errors.find('\n') + 1),
+            "in.csv:1002: refused: this book would be number 1001, past the catalogue's limit "
+            "of 1000 books\n");
+  EXPECT_NE(got.errors.find("in.csv: \u2026 and 100 more refused rows\n"), std::string::npos);
+  EXPECT_EQ(get("CATALOGUE"), fileImage(manyBooks(1, 1000)));
+  const std::optional<std::string> rejects = get("in-rejects.csv");
+  ASSERT_TRUE(rejects.has_value());
+  EXPECT_EQ(std::count(rejects->begin(), rejects->end(), '\n'), 201);
+  EXPECT_EQ(rejects->substr(0, rejects->find("\r\n", rejects->find("\r\n") + 2)),
+            "Title,Author,Publisher,Genre,Year,Edition,Pages,Problem\r\nBook 1001,A,P,G,1,2,3,"
+            "\"this book would be number 1001, past the catalogue's limit of 1000 books\"");
+}
+
+const std::string kGoodreads =
+    "Book Id,Title,Author,Author l-f,Publisher,Number of Pages,Year Published,"
+    "Original Publication Year,Bookshelves,Exclusive Shelf\n";
+const std::string kStoryGraph = "Title,Authors,ISBN/UID,Read Status,Tags\n";
+
+// What the catalogue holds, a file, and what a dry run of it says.
+struct SameBookCase {
+  std::string name;
+  std::vector<StoredBook> before;
+  std::string csv;
+  std::string plan;
+};
+
+class SameBookImportTest : public ServiceImportTest,
+                           public ::testing::WithParamInterface<SameBookCase> {};
+
+TEST_P(SameBookImportTest, SkipsOnlyTheBooksHeldBefore) {
+  const SameBookCase& c = GetParam();
+  if (!c.before.empty()) put("CATALOGUE", fileImage(c.before));
+  put("in.csv", c.csv);
+  ToolOutcome got = run({"import", "--dry-run", "in.csv"});
+  EXPECT_EQ(got.status, 0) << got.errors;
+  EXPECT_EQ(got.output, c.plan);
+}
+
+const StoredBook kGoodreadsDune{"Dune (Dune, #1)", "Frank Herbert", "Ace", "", 2005, 0, 604};
+const StoredBook kConsent{"Manufacturing Consent", "Edward S. Herman", "Pantheon", "", 1988, 0, 412};
+
+INSTANTIATE_TEST_SUITE_P(
+    Import, SameBookImportTest,
+    ::testing::Values(
+        SameBookCase{"TwoRowsOfOneFileAreTwoBooks", {},
+                     kGoodreads + "1,Dune,Frank Herbert,\"Herbert, Frank\",Ace,604,2005,1965,,read\n"
+                                  "2,Dune,Frank Herbert,\"Herbert, Frank\",Ace,604,2005,1965,,read\n",
+                     "in.csv:2: add \"Dune\"\nin.csv:3: add \"Dune\"\n"
+                     "in.csv: not kept: Book Id, Author l-f, Exclusive Shelf (the catalogue has no "
+                     "field for them)\n"
+                     "Would import 2 books; the catalogue would hold 2.\n"},
+        // StoryGraph has no publisher or year, lists authors, and writes
+        // no series part.
+        SameBookCase{"StoryGraphAfterGoodreads", {kGoodreadsDune, kConsent},
+                     kStoryGraph + "Dune,Frank Herbert,9780441013593,read,sci-fi\n"
+                                   "Manufacturing Consent,\"Edward S. Herman, Noam Chomsky\",x,"
+                                   "read,\n",
+                     "in.csv:2: skip \"Dune\": already in the catalogue as number 1\n"
+                     "in.csv:3: skip \"Manufacturing Consent\": already in the catalogue as number 2\n"
+                     "in.csv: not kept: ISBN/UID, Read Status (the catalogue has no field for them)\n"
+                     "Would import 0 books; 2 already in the catalogue would be skipped; the "
+                     "catalogue would hold 2.\n"},
+        SameBookCase{"LastFirstAgainstFirstLast", {kGoodreadsDune},
+                     "Title\tPrimary Author\tPublication\tDate\n"
+                     "Dune\tHerbert, Frank\tAce (2005)\t2005\n",
+                     "in.csv:2: skip \"Dune\": already in the catalogue as number 1\n"
+                     "Would import 0 books; 1 already in the catalogue would be skipped; the "
+                     "catalogue would hold 1.\n"},
+        // Two copies in the file, one in the catalogue: one more copy.
+        SameBookCase{"TwoCopiesAgainstOne", {kGoodreadsDune},
+                     kStoryGraph + "Dune,Frank Herbert,a,read,\nDune,Frank Herbert,b,read,\n",
+                     "in.csv:2: skip \"Dune\": already in the catalogue as number 1\n"
+                     "in.csv:3: add \"Dune\"\n"
+                     "in.csv: not kept: ISBN/UID, Read Status (the catalogue has no field for them)\n"
+                     "Would import 1 book; 1 already in the catalogue would be skipped; the "
+                     "catalogue would hold 2.\n"},
+        // Another year where both have one is another edition.
+        SameBookCase{"AnotherYearIsAnotherBook", {kGoodreadsDune},
+                     kGoodreads + "1,Dune,Frank Herbert,,Ace,412,1965,,,read\n",
+                     "in.csv:2: add \"Dune\"\n"
+                     "in.csv: not kept: Book Id, Exclusive Shelf (the catalogue has no field for "
+                     "them)\n"
+                     "Would import 1 book; the catalogue would hold 2.\n"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(ServiceImportTest, DuplicatesGroupsByTheSameRule) {
+  put("CATALOGUE", fileImage({kGoodreadsDune,
+                              {"Dune", "Herbert, Frank", "", "", 0, 0, 0},
+                              {"Dune", "Frank Herbert", "Chilton", "", 1965, 0, 412},
+                              kConsent,
+                              {"Manufacturing Consent", "Edward S. Herman, Noam Chomsky", "", "",
+                               0, 0, 0}}));
+  ToolOutcome got = run({"duplicates"});
+  EXPECT_EQ(got.status, 1);
+  // The book with no publisher or year is the same as both editions, and
+  // so joins them in one group.
+  EXPECT_EQ(got.output, "Dune (Dune, #1) / Frank Herbert: 1, 2, 3\n"
+                        "Manufacturing Consent / Edward S. Herman: 4, 5\n");
+}
+
+TEST_F(ServiceImportTest, AFileInWindows1252IsReadAsSuchAndSaid) {
+  put("in.csv", kGoodreads + "1,Dune,Frank Herbert,,Ace,604,2005,,,read\n"
+                             "2,Les Chants de Maldoror,Lautr\xE9" "amont,,Jos\xE9 Corti,240,1990,,"
+                             "po\xE9sie \x96 classiques,read\n");
+  ToolOutcome got = run({"import", "in.csv"});
+  EXPECT_EQ(got.status, 0);
+  EXPECT_EQ(got.errors,
+            "in.csv:3: warning: the file is not UTF-8; it is read as Windows-1252 (Latin-1)\n"
+            "in.csv: not kept: Book Id, Exclusive Shelf (the catalogue has no field for them)\n");
+  EXPECT_EQ(get("CATALOGUE"),
+            fileImage({{"Dune", "Frank Herbert", "Ace", "", 2005, 0, 604},
+                       {"Les Chants de Maldoror", "Lautr\xc3\xa9" "amont", "Jos\xc3\xa9 Corti",
+                        "po\xc3\xa9sie \xe2\x80\x93 classiques", 1990, 0, 240}}));
+}
+
+TEST_F(ServiceImportTest, AStrayByteInAUtf8FileBecomesUFFFDAndIsSaid) {
+  put("in.csv", kStoryGraph + "Cien a\xc3\xb1os de soledad,Gabriel Garc\xc3\xad" "a M\xc3\xa1rquez,x,"
+                              "read,\nLes Chants de Maldoror,Lautr\xE2" "eamont,y,read,\n");
+  ToolOutcome got = run({"import", "in.csv"});
+  EXPECT_EQ(got.status, 0);
+  EXPECT_EQ(got.errors,
+            "in.csv:3: warning: bytes that are not UTF-8 became U+FFFD\n"
+            "in.csv: not kept: ISBN/UID, Read Status (the catalogue has no field for them)\n");
+  EXPECT_EQ(get("CATALOGUE"),
+            fileImage({{"Cien a\xc3\xb1os de soledad", "Gabriel Garc\xc3\xad" "a M\xc3\xa1rquez", "",
+                        "", 0, 0, 0},
+                       {"Les Chants de Maldoror", "Lautr\xef\xbf\xbd" "eamont", "", "", 0, 0, 0}}));
+}
+
+// aNobii's "Number of pages" once made its export look like Goodreads'.
+TEST_F(ServiceImportTest, AnANobiiExportIsNotTakenForGoodreads) {
+  put("in.csv", "ISBN,Title,Subtitle,Author,Format,Number of pages,Publisher,Publication date,"
+                "Private Note,Rating,Tags,Reading status\n"
+                "9780441013593,Dune,,Frank Herbert,Paperback,604,Ace,2005,,5,,Finished\n");
+  ToolOutcome got = run({"import", "in.csv"});
+  EXPECT_EQ(got.status, 1);
+  EXPECT_EQ(got.errors.rfind("in.csv:1: the header names no format this command knows:\n", 0), 0u)
+      << got.errors;
+  EXPECT_EQ(get("CATALOGUE"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace quillmere::testing
