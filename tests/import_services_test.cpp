@@ -263,5 +263,46 @@ TEST_F(ServiceImportTest, AnANobiiExportIsNotTakenForGoodreads) {
   EXPECT_EQ(get("CATALOGUE"), std::nullopt);
 }
 
+// LibraryThing's JSON: an object of books keyed by their ids, in the
+// file's order, read as its CSV export is.
+TEST_F(ServiceImportTest, ALibraryThingJsonExportComesInAsItsCsvWould) {
+  put("books.json",
+      "{\n"
+      "  \"102\": {\"books_id\": \"102\", \"title\": \"Dune\", \"primaryauthor\": \"Herbert, "
+      "Frank\", \"publication\": \"Ace (1990), Edition: Reissue\", \"date\": \"1990\", "
+      "\"pages\": \"535 \", \"tags\": [\"science fiction\", \"classics\"], \"subject\": "
+      "[[\"Science fiction\", \"American\"]], \"rating\": 5},\n"
+      "  \"7\": {\"books_id\": \"7\", \"title\": \"Emma\", \"primaryauthor\": \"Austen, Jane\", "
+      "\"publication\": \"Penguin (2003)\", \"date\": \"2003\", \"pages\": \"474\", "
+      "\"subject\": {\"0\": [\"Young women\", \"Fiction\"]}},\n"
+      "  \"55\": {\"books_id\": \"55\", \"title\": \"Notes\", \"date\": \"sometime\"}\n"
+      "}\n");
+  ToolOutcome dry = run({"import", "--dry-run", "books.json"});
+  EXPECT_EQ(dry.status, 0);
+  EXPECT_EQ(dry.output, "books.json: book 1: add \"Dune\"\n"
+                        "books.json: book 2: add \"Emma\"\n"
+                        "books.json: book 3: warning: Date \"sometime\" holds no year; 0 is taken\n"
+                        "books.json: book 3: add \"Notes\"\n"
+                        "books.json: not kept: books_id, rating (the catalogue has no field for "
+                        "them)\n"
+                        "Would import 3 books; the catalogue would hold 3.\n");
+  ToolOutcome got = run({"import", "books.json"});
+  EXPECT_EQ(got.status, 0) << got.errors;
+  EXPECT_EQ(get("CATALOGUE"),
+            fileImage({{"Dune", "Herbert, Frank", "Ace", "science fiction", 1990, 0, 535},
+                       {"Emma", "Austen, Jane", "Penguin", "Young women", 2003, 0, 474},
+                       {"Notes", "", "", "", 0, 0, 0}}));
+
+  put("list.json", "[{\"title\": \"Dune\"}]");
+  ToolOutcome notOurs = run({"import", "list.json"});
+  EXPECT_EQ(notOurs.status, 1);
+  EXPECT_EQ(notOurs.errors.rfind("list.json:1: the header names no format", 0), 0u) << notOurs.errors;
+  put("cut.json", "{\"1\": {\"title\": \"Du");
+  ToolOutcome cut = run({"import", "cut.json"});
+  EXPECT_EQ(cut.status, 1);
+  EXPECT_EQ(cut.errors, "quillmere: cut.json: not valid JSON, and no CSV either; nothing was "
+                        "imported\n");
+}
+
 }  // namespace
 }  // namespace quillmere::testing

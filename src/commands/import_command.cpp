@@ -20,6 +20,7 @@
 #include "csv/csv_books.h"
 #include "csv/csv_source.h"
 #include "csv/csv_text.h"
+#include "csv/librarything_json.h"
 #include "csv/service_text.h"
 #include "commands/command_io.h"
 #include "storage/catalogue_path.h"
@@ -69,7 +70,8 @@ class Lines {
   std::size_t count_ = 0;
 };
 
-// Beside the CSV: books.csv gives books-rejects.csv.
+// Beside the CSV: books.csv gives books-rejects.csv, and books.json too
+// (its rows refused are written as CSV).
 std::string rejectsPathFor(const std::string& csvPath) {
   const std::size_t slash = csvPath.rfind('/');
   const std::size_t dot = csvPath.rfind('.');
@@ -77,7 +79,8 @@ std::string rejectsPathFor(const std::string& csvPath) {
       dot == (slash == std::string::npos ? 0 : slash + 1)) {
     return csvPath + "-rejects.csv";
   }
-  return csvPath.substr(0, dot) + "-rejects" + csvPath.substr(dot);
+  const std::string extension = csvPath.substr(dot);
+  return csvPath.substr(0, dot) + "-rejects" + (extension == ".json" ? ".csv" : extension);
 }
 
 // The rows refused under --skip-bad, in the CSV's own form, with a
@@ -148,6 +151,9 @@ class RejectsFile {
   std::optional<ino_t> placed_;
   std::string error_;
 };
+
+// A JSON export is read whole, up to this size.
+constexpr std::size_t kMaxJsonBytes = std::size_t{256} << 20;
 
 // Rows past the catalogue's limit are counted up to this many, for the
 // refusal to say how many the file holds.
@@ -233,6 +239,9 @@ class Import {
     return true;
   }
 
+  // Rows are books of a JSON export, told by their place among them.
+  void countBooksNotLines() { booksNotLines_ = true; }
+
   // Once the header is read: whether a quote in the rows is data.
   bool quotesAreData() const { return columns_ && columns_->quotesAreData(delimiter_); }
 
@@ -313,6 +322,9 @@ class Import {
   }
   // A row read from several lines is told by their range: books.csv:2-4.
   std::string line(const csv::CsvRow& row, std::string_view what) const {
+    if (booksNotLines_) {
+      return csvPath_ + ": book " + std::to_string(row.line) + ": " + std::string(what);
+    }
     if (!row.spansLines()) return line(row.line, what);
     return csvPath_ + ":" + std::to_string(row.line) + "-" + std::to_string(row.lastLine) + ": " +
            std::string(what);
@@ -445,9 +457,39 @@ class Import {
       refusedRows_{"refused rows"};
   int taken_ = 0, skipped_ = 0, refused_ = 0, overflow_ = 0, notBooks_ = 0;
   std::size_t rows_ = 0;
-  bool tooLong_ = false, malformed_ = false;
+  bool tooLong_ = false, malformed_ = false, booksNotLines_ = false;
   std::string unknownHeader_;
 };
+
+// LibraryThing's JSON export, read whole (it is no longer than the books
+// it holds), and imported as the rows of its CSV export.
+int importJson(const char* path, const ImportOptions& options, csv::CsvSource& source,
+               std::string text) {
+  std::string piece;
+  while (text.size() <= kMaxJsonBytes && source.next(piece)) text += piece;
+  if (!source.error().empty()) {
+    complain(std::string(path) + ": " + source.error());
+    return 1;
+  }
+  if (text.size() > kMaxJsonBytes) {
+    complain(std::string(path) + ": JSON of more than " + std::to_string(kMaxJsonBytes >> 20) +
+             " MiB, more than any export of a catalogue's books; nothing was imported");
+    return 1;
+  }
+  const csv::JsonTable table = csv::libraryThingJsonTable(text);
+  if (!table.problem.empty()) {
+    complain(std::string(path) + ": " + table.problem + "; nothing was imported");
+    return 1;
+  }
+  Import import(path, options, theCatalogue(), ',');
+  import.countBooksNotLines();
+  bool reading = true;
+  for (csv::CsvRow row : table.rows) {
+    if (!(reading = import.take(row))) break;
+  }
+  import.finish(std::nullopt, !reading, source.encoding());
+  return import.conclude();
+}
 
 int importCsv(const ImportOptions& options) {
   // "-" is standard input, named as grep names it in messages.
@@ -502,6 +544,7 @@ int importCsv(const ImportOptions& options) {
     return 1;
   };
   if (!source.error().empty()) return unreadable();
+  if (csv::looksLikeJson(start)) return importJson(csvPath, options, source, start);
   const char delimiter = csv::sniffDelimiter(std::string_view(start).substr(0, start.find('\n')));
 
   Import import(csvPath, options, theCatalogue(), delimiter);

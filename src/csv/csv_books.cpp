@@ -628,11 +628,15 @@ std::string unknownHeaderReport(const BookColumns& columns, char delimiter,
       if (!field->required) continue;
       needed += (needed.empty() ? "" : ", ") + std::string(field->columns.front());
     }
+    std::string needs;
+    for (std::string_view need : named(format.alsoNeeds)) {
+      needs += (needs.empty() ? "" : " and ") + std::string(need);
+    }
     for (std::string_view mark : named(format.marks)) {
       marks += (marks.empty() ? "" : " or ") + std::string(mark);
     }
-    for (std::string_view need : named(format.alsoNeeds)) marks += " with " + std::string(need);
-    if (format.marksAsWritten) marks += ", in lower case";
+    if (!needs.empty()) marks = needs + " with " + marks;
+    if (format.marksAsWritten) marks += ", as written";
     report += "    " + std::string(format.name) + ": " + needed + " (known by " + marks + ")\n";
   }
   return report;
