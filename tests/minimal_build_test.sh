@@ -20,7 +20,7 @@ cmake -S "$source" -B "$build" \
   { cat "$build/configure.log"; echo "the configure failed"; exit 1; }
 for notice in \
     "quillmere: line editing at a terminal skipped: install libedit-dev to build it" \
-    "quillmere: the commands (quillmere list, import, ...) skipped: install libcsv-dev, libutf8proc-dev and libcli11-dev to build it" \
+    "quillmere: the commands (quillmere list, import, ...) skipped: install libcsv-dev, libutf8proc-dev, libcli11-dev and nlohmann-json3-dev to build it" \
     "quillmere: the libFuzzer target skipped: install clang and libclang-rt-14-dev to build it" \
     "quillmere: the benchmarks skipped: install libbenchmark-dev to build it" \
     "quillmere: the tests skipped: install libgtest-dev, libgmock-dev and nlohmann-json3-dev to build it"; do

@@ -584,9 +584,11 @@ CommandRun declareImport(CLI::App& command) {
                    "tell what would be added, skipped, cut and refused, and write nothing");
   command.footer(
       "CSVFILE is an export of this program (its Number column is ignored), or of\n"
-      "Goodreads, StoryGraph, LibraryThing (CSV or tab-separated), Libib, calibre,\n"
-      "BookWyrm or Open Library, known by its header. Nothing is saved unless every\n"
-      "row can be taken. The previous CATALOGUE is kept as CATALOGUE~.");
+      "Goodreads, StoryGraph, LibraryThing (CSV, tab-separated or JSON), Zotero,\n"
+      "Libib, calibre, BookWyrm or Open Library, known by its header. Rows that are\n"
+      "books the catalogue held before are skipped; rows of one file never are.\n"
+      "Nothing is saved unless every row can be taken. The previous CATALOGUE is\n"
+      "kept as CATALOGUE~.");
   return [options] { return importCsv(*options); };
 }
 
