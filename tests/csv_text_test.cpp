@@ -102,6 +102,35 @@ TEST(ParseOtherDelimiters, SemicolonsAndTabs) {
   EXPECT_EQ(semicolonAfterQuotes.rows[0].fields, (Fields{"x y", "z"}));
 }
 
+// After the header, a service that never quotes: a quote is data, one line
+// one row, whatever the quotes.
+TEST(QuotesAsData, OneLineIsOneRowAndOneTabOneField) {
+  std::vector<CsvRow> rows;
+  CsvReader reader(
+      [&](CsvRow& row) {
+        rows.push_back(row);
+        reader.takeQuotesAsData();
+        return true;
+      },
+      '\t');
+  ASSERT_TRUE(reader.feed("Title\tSummary\r\n\"53 jours\"\t\"53 jours\" par\r\n\r\n"
+                          "\"Open\t\tx\n\"\"\t\"\nlast\t"));
+  ASSERT_TRUE(reader.feed(" end"));
+  reader.finish();
+  EXPECT_FALSE(reader.problem().has_value());
+  ASSERT_EQ(rows.size(), 5u);
+  EXPECT_EQ(rows[0].fields, (Fields{"Title", "Summary"}));
+  EXPECT_EQ(rows[1].fields, (Fields{"\"53 jours\"", "\"53 jours\" par"}));
+  EXPECT_EQ(rows[2].fields, (Fields{"\"Open", "", "x"}));
+  EXPECT_EQ(rows[3].fields, (Fields{"\"\"", "\""}));
+  EXPECT_EQ(rows[4].fields, (Fields{"last", " end"}));
+  // Each row on its own line; the empty line is skipped.
+  std::vector<int> lines;
+  for (const CsvRow& row : rows) lines.push_back(row.line);
+  EXPECT_EQ(lines, (std::vector<int>{1, 2, 4, 5, 6}));
+  EXPECT_FALSE(rows[2].spansLines());
+}
+
 TEST(SniffDelimiter, TheMostFrequentOutsideQuotes) {
   EXPECT_EQ(sniffDelimiter("Title,Author,Pages"), ',');
   EXPECT_EQ(sniffDelimiter("Title;Author;\"A, B, C, D\""), ';');

@@ -82,6 +82,18 @@ TEST_F(ServiceImportTest, EveryRowOfALibraryThingTsvIsABook) {
             "would hold 7.\n");
 }
 
+// A publisher found in a longer text is cut to the field rather than
+// refusing the book.
+TEST_F(ServiceImportTest, ALibraryThingPublicationWithNoMarkersIsCutWithAWarning) {
+  const std::string publication(130, 'P');
+  put("in.tsv", "Title\tPrimary Author\tPublication\nDune\tHerbert, Frank\t" + publication + "\n");
+  ToolOutcome got = run({"import", "in.tsv"});
+  EXPECT_EQ(got.status, 0);
+  EXPECT_EQ(got.errors, "in.tsv:2: the publisher in Publication cut from 130 to 119 bytes\n");
+  EXPECT_EQ(get("CATALOGUE"),
+            fileImage({{"Dune", "Herbert, Frank", std::string(119, 'P'), "", 0, 0, 0}}));
+}
+
 // Our own CSV keeps its quoting rules, tab-separated or not.
 TEST_F(ServiceImportTest, QuotesStillQuoteInOtherTabSeparatedFiles) {
   put("ours.tsv", "Title\tAuthor\tPublisher\tGenre\tYear\tEdition\tPages\n"
