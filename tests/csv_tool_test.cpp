@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/catalogue_image.h"
+#include "support/command_directory.h"
 #include "support/scratch_files.h"
 #include "support/tool_run.h"
 #include "support/row_names.h"
@@ -32,18 +33,7 @@ std::vector<StoredBook> manyBooks(int n) {
   return books;
 }
 
-class CsvToolTest : public ::testing::Test {
- protected:
-  void SetUp() override { dir_ = makeDirectory(); }
-  void TearDown() override { removeTree(dir_); }
-
-  void put(const std::string& name, const std::string& bytes) { writeFile(dir_ + "/" + name, bytes); }
-  std::optional<std::string> get(const std::string& name) { return readFile(dir_ + "/" + name); }
-  std::vector<std::string> files() { return listDirectory(dir_); }
-  ToolOutcome run(const std::vector<std::string>& args) { return runCommand(dir_, args); }
-
-  std::string dir_;
-};
+using CsvToolTest = CommandDirectoryTest;
 
 // --- export
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/catalogue_image.h"
+#include "support/command_directory.h"
 #include "support/row_names.h"
 #include "support/scratch_files.h"
 #include "support/tool_run.h"
@@ -18,17 +19,7 @@ namespace {
 
 const StoredBook kDune{"Dune", "Frank Herbert", "Ace", "sci-fi", 2005, 0, 604};
 
-class ImportTest : public ::testing::Test {
- protected:
-  void SetUp() override { dir_ = makeDirectory(); }
-  void TearDown() override { removeTree(dir_); }
-
-  void put(const std::string& name, const std::string& bytes) { writeFile(dir_ + "/" + name, bytes); }
-  std::optional<std::string> get(const std::string& name) { return readFile(dir_ + "/" + name); }
-  ToolOutcome run(const std::vector<std::string>& args) { return runCommand(dir_, args); }
-
-  std::string dir_;
-};
+using ImportTest = CommandDirectoryTest;
 
 struct FormatCase {
   std::string name;

@@ -7,23 +7,14 @@
 #include <vector>
 
 #include "support/catalogue_image.h"
+#include "support/command_directory.h"
 #include "support/scratch_files.h"
 #include "support/tool_run.h"
 
 namespace quillmere::testing {
 namespace {
 
-class ServiceImportTest : public ::testing::Test {
- protected:
-  void SetUp() override { dir_ = makeDirectory(); }
-  void TearDown() override { removeTree(dir_); }
-
-  void put(const std::string& name, const std::string& bytes) { writeFile(dir_ + "/" + name, bytes); }
-  std::optional<std::string> get(const std::string& name) { return readFile(dir_ + "/" + name); }
-  ToolOutcome run(const std::vector<std::string>& args) { return runCommand(dir_, args); }
-
-  std::string dir_;
-};
+using ServiceImportTest = CommandDirectoryTest;
 
 // LibraryThing's TSV never quotes: a title or a summary may begin with a
 // quote, and here they hold an odd number of them.
