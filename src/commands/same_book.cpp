@@ -83,9 +83,8 @@ std::string firstOfList(std::string_view authors) {
 
 std::string comparedTitle(std::string_view title) {
   const std::size_t series = seriesPartAt(title);
-  return foldedForComparison(series == std::string_view::npos
-                                 ? title
-                                 : trimmed(title).substr(0, seriesPartAt(title)));
+  return foldedForComparison(series == std::string_view::npos ? title
+                                                             : trimmed(title).substr(0, series));
 }
 
 std::string comparedName(std::string_view name) {
