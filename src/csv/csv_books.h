@@ -42,7 +42,8 @@ enum class AuthorColumn { kEither, kOneAuthor, kList };
 // Where a CSV's book fields are, found by the names in its header, and
 // the format they tell: this program's own export, or one of the services
 // that people bring their books from (kFormats). Names are matched
-// without regard to case, blanks around them or single quotes.
+// without regard to case, blanks around them, single quotes or an
+// underscore for a blank; calibre's, as written.
 class BookColumns {
  public:
   struct Format;  // a format's columns and how they are read
