@@ -146,15 +146,23 @@ TEST_P(SaveFaultTest, SaysWhatHappenedAndLeavesWhatItSays) {
   const SaveFault& f = GetParam().fault;
   std::string directory;
   std::optional<std::string> backup;
+  std::optional<std::string> version;
   Outcome got = runWriter(w.args, f.faults, [&](const std::string& dir) {
     directory = realDirectory(dir);
     backup = readFile(dir + "/CATALOGUE~");
+    version = readFile(dir + "/.quillmere-history/1");
   });
   EXPECT_EQ(got.status, f.status);
   EXPECT_EQ(got.errors, replaced(replaced(f.errors, "DIR", directory), "LOST", w.lost));
   EXPECT_EQ(got.catalogue, f.after == After::kOld ? kTwo : w.changed);
   EXPECT_EQ(backup, f.backup ? std::optional(kTwo) : std::nullopt);
-  std::vector<std::string> files{"CATALOGUE"};
+  // Once the file is replaced, the one replaced is in the history, whatever
+  // became of CATALOGUE~.
+  const bool replacedIt = f.after == After::kChanged;
+  EXPECT_EQ(version, replacedIt ? std::optional(kTwo) : std::nullopt);
+  std::vector<std::string> files;
+  if (replacedIt) files.push_back(".quillmere-history");
+  files.push_back("CATALOGUE");
   if (f.backup) files.push_back("CATALOGUE~");
   files.push_back("in.csv");
   EXPECT_EQ(got.files, files) << "nothing stray is left";
@@ -319,7 +327,8 @@ TEST(Backup, KilledBetweenItsTwoStepsLeavesTheOlderOneAndNothingForLong) {
   EXPECT_EQ(leftovers, 2) << "the link, and the new image that never took its place";
   // The next writer takes the lock, and the leftovers go.
   EXPECT_EQ(again.status, 0) << again.errors;
-  EXPECT_EQ(afterwards, (std::vector<std::string>{"CATALOGUE", "CATALOGUE~"}));
+  EXPECT_EQ(afterwards,
+            (std::vector<std::string>{".quillmere-history", "CATALOGUE", "CATALOGUE~"}));
   EXPECT_EQ(backupAfterwards, kTwo);
 }
 

@@ -435,7 +435,8 @@ TEST_F(ShelfTest, ImportDashReadsStandardInput) {
   got = run({"import", "--skip-bad", "-"}, {.input = csv});
   EXPECT_EQ(got.status, 2);
   EXPECT_NE(got.errors.find("--skip-bad"), std::string::npos);
-  EXPECT_EQ(listDirectory(here_), (std::vector<std::string>{"CATALOGUE", "CATALOGUE~"}));
+  EXPECT_EQ(listDirectory(here_),
+            (std::vector<std::string>{".quillmere-history", "CATALOGUE", "CATALOGUE~"}));
 }
 
 }  // namespace

@@ -31,6 +31,8 @@ using ::quillmere::testing::PrintTo;  // rows show by name
 
 const std::vector<std::string> kJustTheFile{"CATALOGUE"};
 const std::vector<std::string> kWithBackup{"CATALOGUE", "CATALOGUE~"};
+// A save that replaced the file keeps the one replaced in the history too.
+const std::vector<std::string> kWithHistory{".quillmere-history", "CATALOGUE", "CATALOGUE~"};
 const std::string kOne = fileImage({kDune});
 
 // Emma is entered and saved over a CATALOGUE that holds Dune.
@@ -43,13 +45,13 @@ const std::string kUpToTheSave = kLoaded + kMenu + enterOutput(1) + kMenu + kPic
 
 Scenario saved(std::string name, std::vector<Fault> faults) {
   return {std::move(name), savingEmma(std::move(faults)), kUpToTheSave + kSaved + kEnd, 0,
-          std::nullopt, kTwo, kWithBackup};
+          std::nullopt, kTwo, kWithHistory};
 }
 
 // Saved, but without a backup, which standard error tells.
 Scenario savedWithoutBackup(std::string name, std::vector<Fault> faults, std::string why) {
   Scenario s = saved(std::move(name), std::move(faults));
-  s.files = kJustTheFile;
+  s.files = {".quillmere-history", "CATALOGUE"};
   s.errors = "quillmere: no backup of the previous catalogue was kept as CATALOGUE~: it cannot "
              "be made here (" + why + ")\n";
   return s;
@@ -133,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(
         saved("RenameInterruptedIsRetried", {renameOverTheFile("EINTR")}),
         // Renamed already: the new catalogue is in place but not surely on disk.
         Scenario{"SyncingTheDirectoryFails", savingEmma({directorySync("EIO")}),
-                 kUpToTheSave + kDataFailed + "\n\n", 1, std::nullopt, kTwo, kWithBackup},
+                 kUpToTheSave + kDataFailed + "\n\n", 1, std::nullopt, kTwo, kWithHistory},
         saved("ADirectoryThatCannotBeSyncedAtAll", {directorySync("EINVAL")}),
 
         // A directory that takes no new file is refused: the file is never
@@ -154,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(
         // without its message; nothing is left behind either way.
         Scenario{"TerminatedInTheMiddleOfASave",
                  savingEmma({{"fsync", ".CATALOGUE.", 1, "", "SIGTERM"}}), kUpToTheSave,
-                 128 + SIGTERM, std::nullopt, kTwo, kWithBackup},
+                 128 + SIGTERM, std::nullopt, kTwo, kWithHistory},
         Scenario{"HungUpInTheMiddleOfAFailingSave",
                  savingEmma({{"fsync", ".CATALOGUE.", 1, "EIO", "SIGHUP"}}), kUpToTheSave,
                  128 + SIGHUP, std::nullopt, kOne, kJustTheFile}),

@@ -182,7 +182,8 @@ TEST(StorageFileKinds, ASymbolicLinkStaysALink) {
   EXPECT_TRUE(stillALink);
   EXPECT_EQ(got.catalogue, kTwo);  // read through the link: the target
   // The file replaced is kept beside the file it was.
-  EXPECT_EQ(got.files, (std::vector<std::string>{"CATALOGUE", "real", "real~"}));
+  EXPECT_EQ(got.files,
+            (std::vector<std::string>{".quillmere-history", "CATALOGUE", "real", "real~"}));
 }
 
 TEST(StorageWorkedExample, CopyrightOf1999InTheSecondRecord) {

@@ -13,6 +13,7 @@
 #include "catalogue/catalogue.h"
 #include "catalogue/whole_number.h"
 #include "commands/load_problems.h"
+#include "storage/catalogue_history.h"
 #include "storage/catalogue_lock.h"
 #include "storage/catalogue_path.h"
 #include "storage/catalogue_writer.h"
@@ -35,6 +36,7 @@ namespace {
 
 int firstOutputError = 0;
 bool changeSaved = false;  // by this command
+std::string changeMade;    // what the history says replaced the file
 
 // Ends the process as a closed pipe ends a tool that does not catch it,
 // even when SIGPIPE was ignored or blocked where the program started.
@@ -69,9 +71,21 @@ bool outputWasWritten() {
 
 bool changeWasSaved() { return changeSaved; }
 
-void startCommand() {
+void startCommand(std::string change) {
   firstOutputError = 0;
   changeSaved = false;
+  changeMade = std::move(change);
+}
+
+void describeChangeAs(std::string change) { changeMade = std::move(change); }
+
+std::string describeChange(int argc, char** argv) {
+  std::string change;
+  for (int i = 1; i < argc; ++i) {
+    if (!change.empty()) change += ' ';
+    change += argv[i];
+  }
+  return change;
 }
 
 bool finishOutput() {
@@ -164,9 +178,12 @@ int openCatalogueForChange(bool missingIsEmpty, const std::string& wait) {
 
 bool saveCatalogueForCommand(std::string_view whatIsLost) {
   const SaveReport saved = writeCatalogueFile(cataloguePath().c_str(), theCatalogue(),
-                                              Durability::kSynced, /*keepPrevious=*/true);
-  const std::string warning = backupWarning(saved.backup);
-  if (!warning.empty()) complain("warning: " + warning);
+                                              Durability::kSynced, /*keepPrevious=*/true,
+                                              changeMade);
+  for (const std::string& warning :
+       {backupWarning(saved.backup), historyWarning(saved.historyError)}) {
+    if (!warning.empty()) complain("warning: " + warning);
+  }
   // kCannotOpen without an error: there is something, but no regular file.
   const std::string why = saved.error != 0 ? std::strerror(saved.error) : "not a regular file";
   const std::string leftAlone = "; it is left as it was, and " + std::string(whatIsLost);

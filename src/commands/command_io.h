@@ -36,8 +36,16 @@ bool outputWasWritten();
 bool changeWasSaved();
 
 // Forgets what an earlier command in this process did: a failure of its
-// output, and its save.
-void startCommand();
+// output, and its save. `change` is what the history will say replaced
+// the file, should this command save.
+void startCommand(std::string change);
+
+// The command line from the command on, as the history tells a change:
+// "remove 3 7".
+std::string describeChange(int argc, char** argv);
+
+// Tells the history the change otherwise: "undo 12".
+void describeChangeAs(std::string change);
 
 // Closes standard output once the command is done, where a file system
 // may report what it could not write; false when it did, with

@@ -249,7 +249,7 @@ int runCommandLine(int argc, char** argv) {
   if (const std::optional<std::string> problem = extrasProblem(*parser.command, row->name)) {
     return wrongCommandLine(*problem, row->name);
   }
-  startCommand();
+  startCommand(describeChange(argc, argv));
   try {
     const int status = parser.run();
     return outputWasWritten() ? status : 1;

@@ -9,6 +9,7 @@
 #include "catalogue/catalogue.h"
 #include "console/output.h"
 #include "console/program_exit.h"
+#include "storage/catalogue_history.h"
 #include "storage/catalogue_lock.h"
 #include "storage/catalogue_reader.h"
 #include "storage/catalogue_writer.h"
@@ -101,8 +102,10 @@ void saveCatalogue(Durability durability) {
   }
   flushOutput();  // the dialogue so far is shown before the disk is waited on
   const SaveReport saved =
-      writeCatalogueFile(cataloguePath().c_str(), theCatalogue(), durability, /*keepPrevious=*/true);
+      writeCatalogueFile(cataloguePath().c_str(), theCatalogue(), durability,
+                         /*keepPrevious=*/true, "menu save");
   warn(backupWarning(saved.backup));
+  warn(historyWarning(saved.historyError));
   switch (saved.outcome) {
     case SaveOutcome::kCannotOpen:
     case SaveOutcome::kCannotCreate:

@@ -8,11 +8,13 @@
 #include <cerrno>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "storage/catalogue_history.h"
 #include "storage/catalogue_path.h"
 #include "storage/new_file.h"
-#include "system/interrupted.h"
 #include "storage/record_format.h"
+#include "system/interrupted.h"
 #include "system/write_fully.h"
 
 namespace quillmere {
@@ -104,7 +106,7 @@ SaveOutcome syncAndClose(int fd, SaveOutcome outcome, Durability durability) {
 // or removed.
 void replaceWithNewFile(int fd, const std::string& newFile, const std::string& target,
                         const struct stat* old, const Catalogue& catalogue, Durability durability,
-                        bool keepPrevious, SaveReport& report) {
+                        bool keepPrevious, const std::string& change, SaveReport& report) {
   SaveOutcome outcome =
       copyPermissions(fd, old) ? writeImage(fd, catalogue) : SaveOutcome::kCannotOpen;
   if (outcome != SaveOutcome::kSaved) report.error = errno;
@@ -119,9 +121,11 @@ void replaceWithNewFile(int fd, const std::string& newFile, const std::string& t
       report.error = errno;
     }
   }
+  HistoryKeeping history;
   if (outcome == SaveOutcome::kSaved && keepPrevious) {
     report.backup = old != nullptr ? keepBackup(target, *old)
                                    : BackupReport{BackupOutcome::kNoPrevious};
+    if (old != nullptr && !holdsImageOf(target.c_str(), catalogue)) history.prepare(target, *old);
   }
   if (outcome == SaveOutcome::kSaved &&
       retryInterrupted([&] { return ::rename(newFile.c_str(), target.c_str()); }) != 0) {
@@ -135,13 +139,38 @@ void replaceWithNewFile(int fd, const std::string& newFile, const std::string& t
     report.error = errno;
   }
   if (directory >= 0) ::close(directory);
+  // Once the new file stands, the one it replaced is a version to keep.
+  if (outcome == SaveOutcome::kSaved || outcome == SaveOutcome::kNotDurable) {
+    history.keep(change);
+  }
+  report.historyError = history.why();
   report.outcome = outcome;
 }
 
 }  // namespace
 
+bool holdsImageOf(const char* path, const Catalogue& catalogue) {
+  const std::size_t size = kCountSize + std::size_t{kBookRecordSize} * catalogue.count;
+  const int fd = retryInterrupted([&] { return ::open(path, O_RDONLY | O_CLOEXEC); });
+  if (fd < 0) return false;
+  std::vector<unsigned char> image(size), held(size + 1);
+  encodeCount(catalogue.count, image.data());
+  for (int slot = 0; slot < catalogue.count; ++slot) {
+    encodeBook(*catalogue.books[slot], image.data() + kCountSize + slot * kBookRecordSize);
+  }
+  std::size_t got = 0;
+  while (got < held.size()) {
+    const ssize_t read =
+        retryInterrupted([&] { return ::read(fd, held.data() + got, held.size() - got); });
+    if (read <= 0) break;
+    got += static_cast<std::size_t>(read);
+  }
+  ::close(fd);
+  return got == size && std::equal(image.begin(), image.end(), held.begin());
+}
+
 SaveReport writeCatalogueFile(const char* path, const Catalogue& catalogue, Durability durability,
-                              bool keepPrevious) {
+                              bool keepPrevious, const std::string& change) {
   const EndingSignalsHeld held;
   SaveReport report;
   const auto refuse = [&report](SaveOutcome outcome, int error) {
@@ -170,7 +199,7 @@ SaveReport writeCatalogueFile(const char* path, const Catalogue& catalogue, Dura
   const int fd = makeNewFile(newFile);
   if (fd < 0) return refuse(SaveOutcome::kCannotCreate, errno);
   replaceWithNewFile(fd, newFile, *target, exists ? &old : nullptr, catalogue, durability,
-                     keepPrevious, report);
+                     keepPrevious, change, report);
   return report;
 }
 

@@ -27,6 +27,7 @@ struct SaveReport {
   int error = 0;          // errno of the failure
   std::string directory;  // the directory that holds the file
   BackupReport backup;    // CATALOGUE~, when asked for
+  std::string historyError;  // why the replaced file was not kept in the history
 };
 
 // kSynced makes the new file and its name durable (fsync) before the save
@@ -53,11 +54,15 @@ enum class Durability { kSynced, kUnsynced };
 //
 // With `keepPrevious`, the file replaced stays as it was under its name
 // and a ~ (CATALOGUE~), made just before the new file takes its place
-// (keepBackup). A backup that cannot be made does not fail the save: the
-// report says why.
+// (keepBackup), and is kept in the history beside it as a version that
+// `change` (such as "menu save") replaced, unless it holds the very image
+// being saved. Neither failing fails the save: the report says why.
 SaveReport writeCatalogueFile(const char* path, const Catalogue& catalogue,
                               Durability durability = Durability::kSynced,
-                              bool keepPrevious = false);
+                              bool keepPrevious = false, const std::string& change = "");
+
+// True when the file at `path` holds exactly the image of `catalogue`.
+bool holdsImageOf(const char* path, const Catalogue& catalogue);
 
 }  // namespace quillmere
 

@@ -1,0 +1,215 @@
+#include "storage/catalogue_history.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <fstream>
+#include <string_view>
+
+#include "storage/catalogue_path.h"
+#include "storage/new_file.h"
+#include "system/interrupted.h"
+#include "system/write_fully.h"
+
+namespace quillmere {
+
+namespace {
+
+std::string logLine(const HistoryEntry& entry) {
+  std::string line = std::to_string(entry.number);
+  line += '\t';
+  line += std::to_string(entry.replacedAt);
+  line += '\t';
+  line += entry.change;
+  line += '\n';
+  return line;
+}
+
+template <typename Number>
+bool readNumber(std::string_view text, Number& number) {
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+  return error == std::errc() && end == text.data() + text.size();
+}
+
+// Opens the log to append to (or, with O_TRUNC, to write anew), never
+// through a link planted in its place.
+int openLog(const std::string& path, int flags, mode_t mode) {
+  return retryInterrupted([&] {
+    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | flags, mode);
+  });
+}
+
+bool writeAndSync(int fd, const std::string& text) {
+  const bool ok = writeFully(fd, text.data(), text.size()) == text.size() &&
+                  retryInterrupted([fd] { return ::fsync(fd); }) == 0;
+  const int error = errno;
+  ::close(fd);
+  errno = error;
+  return ok;
+}
+
+bool syncFolder(const std::string& folder) {
+  const int fd = openDirectory(folder);
+  if (fd < 0) return false;
+  const bool ok = syncDirectory(fd);
+  const int error = errno;
+  ::close(fd);
+  errno = error;
+  return ok;
+}
+
+// Removes the pending links that saves killed before keep() left.
+void removeLeftovers(const std::string& folder) {
+  DIR* listing = ::opendir(folder.c_str());
+  if (listing == nullptr) return;
+  while (const dirent* entry = ::readdir(listing)) {
+    const std::string_view name = entry->d_name;
+    if (name.size() == 14 && name.starts_with("pending.")) {
+      ::unlink((folder + "/" + entry->d_name).c_str());
+    }
+  }
+  ::closedir(listing);
+}
+
+std::uint64_t sizeOf(const std::string& path) {
+  struct stat status;
+  return ::stat(path.c_str(), &status) == 0 ? static_cast<std::uint64_t>(status.st_size) : 0;
+}
+
+}  // namespace
+
+std::string historyFolderOf(const std::string& target) {
+  return directoryOf(target) + "/" + kHistoryFolder;
+}
+
+std::string versionPath(const std::string& folder, int number) {
+  return folder + "/" + std::to_string(number);
+}
+
+std::vector<HistoryEntry> readHistory(const std::string& folder) {
+  std::vector<HistoryEntry> entries;
+  std::ifstream log(folder + "/" + kHistoryLog);
+  std::string line;
+  while (std::getline(log, line)) {
+    const std::size_t first = line.find('\t');
+    const std::size_t second = line.find('\t', first == std::string::npos ? first : first + 1);
+    if (second == std::string::npos) continue;
+    HistoryEntry entry;
+    const std::string_view text = line;
+    if (!readNumber(text.substr(0, first), entry.number) || entry.number <= 0 ||
+        !readNumber(text.substr(first + 1, second - first - 1), entry.replacedAt)) {
+      continue;
+    }
+    entry.change = line.substr(second + 1);
+    entries.push_back(std::move(entry));
+  }
+  return entries;
+}
+
+bool HistoryKeeping::fail(const std::string& step) {
+  why_ = step + ": " + std::strerror(errno);
+  drop();
+  return false;
+}
+
+bool HistoryKeeping::prepare(const std::string& target, const struct stat& old) {
+  folder_ = historyFolderOf(target);
+  fileMode_ = old.st_mode & 0666;
+  struct stat directory;
+  const mode_t folderMode =
+      ::stat(directoryOf(target).c_str(), &directory) == 0 ? directory.st_mode & 07777 : 0700;
+  if (::mkdir(folder_.c_str(), folderMode) == 0) {
+    madeFolder_ = true;
+  } else if (errno != EEXIST) {
+    return fail("cannot make " + std::string(kHistoryFolder));
+  }
+  // Only a saver holding the catalogue's lock is here, so a pending link is
+  // one a killed save left.
+  if (!madeFolder_) removeLeftovers(folder_);
+  pending_ = folder_ + "/pending.XXXXXX";
+  const int fd = makeNewFile(pending_);  // reserves a name no one else uses
+  if (fd < 0) {
+    pending_.clear();
+    return fail("cannot write in " + std::string(kHistoryFolder));
+  }
+  ::close(fd);
+  ::unlink(pending_.c_str());
+  if (retryInterrupted([&] { return ::link(target.c_str(), pending_.c_str()); }) != 0) {
+    pending_.clear();
+    return fail("cannot link the catalogue into " + std::string(kHistoryFolder));
+  }
+  return true;
+}
+
+bool HistoryKeeping::keep(const std::string& change) {
+  if (pending_.empty()) return false;
+  std::vector<HistoryEntry> entries = readHistory(folder_);
+  HistoryEntry entry;
+  entry.number = entries.empty() ? 1 : entries.back().number + 1;
+  entry.replacedAt = ::time(nullptr);
+  entry.change = change;
+  std::replace_if(entry.change.begin(), entry.change.end(),
+                  [](char c) { return c == '\n' || c == '\t'; }, ' ');
+  const std::string version = versionPath(folder_, entry.number);
+  if (retryInterrupted([&] { return ::rename(pending_.c_str(), version.c_str()); }) != 0) {
+    return fail("cannot name the version kept");
+  }
+  pending_.clear();
+  const std::string log = folder_ + "/" + kHistoryLog;
+  if (!writeAndSync(openLog(log, O_APPEND, fileMode_), logLine(entry))) {
+    const int error = errno;
+    ::unlink(version.c_str());
+    errno = error;
+    return fail("cannot write its log");
+  }
+  if (!syncFolder(folder_)) return fail("cannot sync " + std::string(kHistoryFolder));
+  madeFolder_ = false;  // it holds a version now
+  entries.push_back(std::move(entry));
+
+  // Beyond the newest, older versions stay while they fit in the bound.
+  const std::size_t newest = std::min<std::size_t>(entries.size(), kVersionsAlwaysKept);
+  std::uint64_t bytes = 0;
+  std::size_t firstKept = entries.size();
+  for (std::size_t i = entries.size(); i-- > 0;) {
+    const std::uint64_t size = sizeOf(versionPath(folder_, entries[i].number));
+    if (entries.size() - i > newest && bytes + size > kHistoryBytes) break;
+    bytes += size;
+    firstKept = i;
+  }
+  if (firstKept == 0) return true;
+  // The log is written anew before any version goes, so that it never
+  // names a version that is no longer there.
+  std::string kept;
+  for (std::size_t i = firstKept; i < entries.size(); ++i) kept += logLine(entries[i]);
+  std::string fresh = folder_ + "/log.XXXXXX";
+  const int fd = makeNewFile(fresh);
+  if (fd < 0 || ::fchmod(fd, fileMode_) != 0 || !writeAndSync(fd, kept) ||
+      ::rename(fresh.c_str(), log.c_str()) != 0) {
+    if (fd >= 0) ::unlink(fresh.c_str());
+    return true;  // the version is kept; the old ones stay a while longer
+  }
+  for (std::size_t i = 0; i < firstKept; ++i) {
+    ::unlink(versionPath(folder_, entries[i].number).c_str());
+  }
+  syncFolder(folder_);
+  return true;
+}
+
+void HistoryKeeping::drop() {
+  if (!pending_.empty()) ::unlink(pending_.c_str());
+  pending_.clear();
+  if (madeFolder_) ::rmdir(folder_.c_str());
+  madeFolder_ = false;
+}
+
+std::string historyWarning(const std::string& why) {
+  if (why.empty()) return "";
+  return "no history was kept of the catalogue this save replaced (" + why + ")";
+}
+
+}  // namespace quillmere

@@ -1,0 +1,82 @@
+#ifndef QUILLMERE_STORAGE_CATALOGUE_HISTORY_H_
+#define QUILLMERE_STORAGE_CATALOGUE_HISTORY_H_
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace quillmere {
+
+// Every save that replaces the catalogue keeps the file it replaces, as a
+// hard link numbered 1, 2, 3, ... in a hidden folder beside it, and a line
+// in the folder's log: "N<TAB>seconds since the epoch<TAB>what replaced it".
+constexpr char kHistoryFolder[] = ".quillmere-history";
+constexpr char kHistoryLog[] = "log";
+
+// The newest versions are always kept; older ones only while all the kept
+// versions together stay under kHistoryBytes.
+constexpr int kVersionsAlwaysKept = 100;
+constexpr std::uint64_t kHistoryBytes = 4 << 20;
+
+struct HistoryEntry {
+  int number = 0;
+  std::int64_t replacedAt = 0;  // seconds since the epoch
+  std::string change;           // what replaced it: "menu save", "remove 3 7"
+};
+
+// The history folder beside the catalogue file at `target` (links followed).
+std::string historyFolderOf(const std::string& target);
+
+// The file of version `number` in `folder`.
+std::string versionPath(const std::string& folder, int number);
+
+// The versions the log of `folder` names, oldest first; none when there is
+// no history. Lines that cannot be read (a crash cut the last one) are
+// passed over.
+std::vector<HistoryEntry> readHistory(const std::string& folder);
+
+// Keeping the file a save replaces, in the order the save needs: prepare()
+// before the new file takes its place (after that the old file has no name
+// left to link), then keep() once the new file stands, or drop() when the
+// save failed. A failure of any step leaves no stray file, never fails the
+// save, and is told by why().
+class HistoryKeeping {
+ public:
+  HistoryKeeping() = default;
+  ~HistoryKeeping() { drop(); }
+  HistoryKeeping(const HistoryKeeping&) = delete;
+  HistoryKeeping& operator=(const HistoryKeeping&) = delete;
+
+  // Links the file at `target` (described by `old`) into the history under
+  // a pending name, making the folder when there is none yet.
+  bool prepare(const std::string& target, const struct stat& old);
+
+  // Numbers the pending version, logs it with `change`, syncs both, and
+  // drops the versions beyond the bound.
+  bool keep(const std::string& change);
+
+  // Removes the pending version, and the folder when prepare() made it.
+  void drop();
+
+  // Why the version was not kept; empty when it was, or was not asked for.
+  const std::string& why() const { return why_; }
+
+ private:
+  bool fail(const std::string& step);
+
+  std::string folder_;
+  std::string pending_;
+  mode_t fileMode_ = 0600;
+  bool madeFolder_ = false;
+  std::string why_;
+};
+
+// Why no history was kept, for a warning on standard error; empty when
+// `why` is.
+std::string historyWarning(const std::string& why);
+
+}  // namespace quillmere
+
+#endif  // QUILLMERE_STORAGE_CATALOGUE_HISTORY_H_
