@@ -36,6 +36,10 @@ constexpr CommandRow kCommands[] = {
     {"export", "write the catalogue as CSV", declareExport},
     {"import", "add the books of a CSV file, from this program or a service", declareImport},
     {"check", "report what keeps a catalogue file from loading cleanly", declareCheck},
+    {"history", "list the versions of the catalogue that earlier saves replaced", declareHistory},
+    {"diff", "show what changed between versions of the catalogue", declareDiff},
+    {"undo", "put back the catalogue as it was before the latest change, or a version",
+     declareUndo},
 };
 
 constexpr const char kHelp[] = "help";

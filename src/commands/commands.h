@@ -24,6 +24,9 @@ CommandRun declareDuplicates(CLI::App& command);
 CommandRun declareExport(CLI::App& command);
 CommandRun declareImport(CLI::App& command);
 CommandRun declareCheck(CLI::App& command);
+CommandRun declareHistory(CLI::App& command);
+CommandRun declareDiff(CLI::App& command);
+CommandRun declareUndo(CLI::App& command);
 
 }  // namespace quillmere::commands
 

@@ -53,6 +53,29 @@ bool writeAndSync(int fd, const std::string& text) {
   return ok;
 }
 
+// Appends `line` to the log and syncs it. On failure the log is cut back
+// to what it held, so that it never names a version that was not kept,
+// and a log that held nothing goes.
+bool appendToLog(const std::string& log, mode_t mode, const std::string& line) {
+  const int fd = openLog(log, O_APPEND, mode);
+  if (fd < 0) return false;
+  struct stat before;
+  if (::fstat(fd, &before) != 0) {
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return false;
+  }
+  const bool ok = writeFully(fd, line.data(), line.size()) == line.size() &&
+                  retryInterrupted([fd] { return ::fsync(fd); }) == 0;
+  const int error = errno;
+  if (!ok && before.st_size > 0) ::ftruncate(fd, before.st_size);
+  ::close(fd);
+  if (!ok && before.st_size == 0) ::unlink(log.c_str());
+  errno = error;
+  return ok;
+}
+
 bool syncFolder(const std::string& folder) {
   const int fd = openDirectory(folder);
   if (fd < 0) return false;
@@ -161,7 +184,7 @@ bool HistoryKeeping::keep(const std::string& change) {
   }
   pending_.clear();
   const std::string log = folder_ + "/" + kHistoryLog;
-  if (!writeAndSync(openLog(log, O_APPEND, fileMode_), logLine(entry))) {
+  if (!appendToLog(log, fileMode_, logLine(entry))) {
     const int error = errno;
     ::unlink(version.c_str());
     errno = error;

@@ -1,0 +1,59 @@
+#include "commands/catalogue_versions.h"
+
+#include <ctime>
+
+#include "catalogue/whole_number.h"
+#include "commands/command_io.h"
+#include "commands/load_problems.h"
+#include "storage/catalogue_path.h"
+#include "storage/catalogue_reader.h"
+
+namespace quillmere::commands {
+
+CatalogueVersions catalogueHistory() {
+  CatalogueVersions versions;
+  const std::optional<std::string> target = followLinks(cataloguePath().c_str());
+  versions.folder = historyFolderOf(target ? *target : cataloguePath());
+  versions.entries = readHistory(versions.folder);
+  return versions;
+}
+
+const HistoryEntry* versionNamed(const CatalogueVersions& versions, std::string_view text) {
+  const std::optional<std::uint32_t> number = wholeNumber(text);
+  if (number) {
+    for (const HistoryEntry& entry : versions.entries) {
+      if (static_cast<std::uint32_t>(entry.number) == *number) return &entry;
+    }
+  }
+  if (versions.entries.empty()) {
+    complain("no version " + std::string(text) + ": the history of CATALOGUE keeps none yet");
+  } else {
+    complain("no version " + std::string(text) + "; the history keeps versions " +
+             std::to_string(versions.entries.front().number) + " to " +
+             std::to_string(versions.entries.back().number) + " (quillmere history lists them)");
+  }
+  return nullptr;
+}
+
+bool loadVersion(const CatalogueVersions& versions, int number, Catalogue& into) {
+  const std::string path = versionPath(versions.folder, number);
+  const LoadReport report = readCatalogueFile(path.c_str(), into);
+  if (report.outcome == LoadOutcome::kLoaded) return true;
+  const std::optional<std::string> why = whyUnreadable(report);
+  complain("version " + std::to_string(number) + " (" + path +
+           "): " + (why ? *why : loadProblems(report).back()));
+  resetCatalogue(into);
+  return false;
+}
+
+std::string whenReplaced(std::int64_t seconds) {
+  const std::time_t time = seconds;
+  std::tm local{};
+  char text[32] = "";
+  if (::localtime_r(&time, &local) != nullptr) {
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
+  }
+  return text;
+}
+
+}  // namespace quillmere::commands

@@ -1,0 +1,90 @@
+#include <charconv>
+#include <memory>
+#include <string>
+
+#include "catalogue/catalogue.h"
+#include "commands/catalogue_diff.h"
+#include "commands/catalogue_versions.h"
+#include "commands/command_io.h"
+#include "commands/commands.h"
+
+namespace quillmere::commands {
+
+namespace {
+
+constexpr std::string_view kUndo = "undo ";
+
+struct UndoOptions {
+  std::string version;
+  std::string wait;
+};
+
+// The version that puts back the catalogue as it was before the latest
+// change. When that change was itself an undo, which put back version K,
+// it is K - 1: undoing again goes on back rather than undoing the undo.
+const HistoryEntry* versionBeforeLatestChange(const CatalogueVersions& versions) {
+  const HistoryEntry& latest = versions.entries.back();
+  int wanted = latest.number;
+  if (latest.change.starts_with(kUndo)) {
+    const std::string_view text = std::string_view(latest.change).substr(kUndo.size());
+    int restored = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), restored);
+    if (error == std::errc() && end == text.data() + text.size()) wanted = restored - 1;
+  }
+  for (const HistoryEntry& entry : versions.entries) {
+    if (entry.number == wanted) return &entry;
+  }
+  complain("nothing earlier to go back to: the history keeps no version before version " +
+           std::to_string(wanted + 1) + "; nothing was changed");
+  return nullptr;
+}
+
+int undo(const UndoOptions& options) {
+  if (const int status = openCatalogueForChange(true, options.wait); status != 0) return status;
+  const CatalogueVersions versions = catalogueHistory();
+  if (versions.entries.empty()) {
+    complain("nothing to undo: the history of CATALOGUE keeps no versions yet");
+    return 1;
+  }
+  const HistoryEntry* target = options.version.empty()
+                                   ? versionBeforeLatestChange(versions)
+                                   : versionNamed(versions, options.version);
+  if (target == nullptr) return 1;
+  auto restored = std::make_unique<Catalogue>();
+  if (!loadVersion(versions, target->number, *restored)) return 1;
+  Catalogue& catalogue = theCatalogue();
+  const CatalogueChanges changes = compareCatalogues(catalogue, *restored);
+  const std::string what = "version " + std::to_string(target->number) + ", CATALOGUE as it was "
+                           "before \"" + target->change + "\" (" +
+                           whenReplaced(target->replacedAt) + ")";
+  if (changes.none()) {
+    writeOut("CATALOGUE already holds " + what + "; nothing was changed.\n");
+    return 0;
+  }
+  const std::string said = describeChanges(catalogue, *restored, changes);
+  auto replaced = std::make_unique<Catalogue>();
+  std::swap(replaced->books, catalogue.books);
+  std::swap(replaced->count, catalogue.count);
+  std::swap(catalogue.books, restored->books);
+  std::swap(catalogue.count, restored->count);
+  describeChangeAs(std::string(kUndo) + std::to_string(target->number));
+  if (!saveCatalogueForCommand("nothing was undone")) return 1;
+  writeOut("Put back " + what + ": " + changeCounts(changes) + "\n" + said);
+  return 0;
+}
+
+}  // namespace
+
+CommandRun declareUndo(CLI::App& command) {
+  auto options = std::make_shared<UndoOptions>();
+  command.add_option("V", options->version, "the version to put back (quillmere history)");
+  declareWait(command, options->wait);
+  command.footer(
+      "Without V, puts back CATALOGUE as it was before the latest change; an undo is a change\n"
+      "too, and undo after undo goes on back, one change at a time. With V, puts back that\n"
+      "version. Says what it changed, as quillmere diff does, and can itself be undone: the\n"
+      "file it replaces is kept in the history, as every save's is.");
+  return [options] { return undo(*options); };
+}
+
+}  // namespace quillmere::commands
