@@ -88,6 +88,20 @@ TEST_F(CatalogueLockTest, ImportIsRefusedWhileTheProgramRuns) {
   EXPECT_EQ(program.finish("6\ny\nn\n"), 0);
 }
 
+TEST_F(CatalogueLockTest, UndoIsRefusedWhileTheProgramRuns) {
+  writeFile(dir_ + "/CATALOGUE", fileImage({kDune}));
+  ASSERT_EQ(runCommand(dir_, {"add", "--title", "T"}).status, 0);
+  const std::string changed = *readFile(dir_ + "/CATALOGUE");
+  BackgroundProgram program = firstProgram();
+  ToolOutcome undone = runCommand(dir_, {"undo"});
+  EXPECT_EQ(undone.status, 75);
+  EXPECT_EQ(undone.errors, kImportRefused);
+  EXPECT_EQ(readFile(dir_ + "/CATALOGUE"), changed);
+  EXPECT_EQ(program.finish("6\ny\nn\n"), 0);
+  EXPECT_EQ(runCommand(dir_, {"undo"}).status, 0) << "once the program has gone";
+  EXPECT_EQ(readFile(dir_ + "/CATALOGUE"), fileImage({kDune}));
+}
+
 TEST_F(CatalogueLockTest, TheProgramIsRefusedWhileAnImportRuns) {
   // The import holds the lock while it waits for the rest of its CSV.
   ASSERT_EQ(::mkfifo((dir_ + "/in.csv").c_str(), 0666), 0);

@@ -1,0 +1,325 @@
+// The history beside CATALOGUE, end to end: what each save keeps, the
+// history, diff and undo commands, the bound, and faults that keep no
+// version but never fail the save.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "support/catalogue_image.h"
+#include "support/command_directory.h"
+#include "support/dialogue_text.h"
+#include "support/program_session.h"
+#include "support/scratch_files.h"
+#include "support/stored_catalogues.h"
+
+namespace quillmere::testing {
+namespace {
+
+const StoredBook kHobbit{"The Hobbit", "J. R. R. Tolkien", "Allen & Unwin", "Fantasy", 1937, 1, 310};
+const std::string kHistory = ".quillmere-history";
+
+// The lines of `text`.
+std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+    lines.push_back(text.substr(start, end - start));
+  }
+  return lines;
+}
+
+// A history line without its time ("16:05" and the date): what a test
+// can know in advance.
+std::string withoutTime(const std::string& line) {
+  const std::size_t date = line.find("  ") + 2;
+  return line.substr(0, date) + line.substr(date + 16 + 2);
+}
+
+class HistoryTest : public CommandDirectoryTest {
+ protected:
+  ToolOutcome ok(const std::vector<std::string>& args) {
+    ToolOutcome got = run(args);
+    EXPECT_EQ(got.status, 0) << got.errors;
+    return got;
+  }
+  std::optional<std::string> version(int number) {
+    return get(kHistory + "/" + std::to_string(number));
+  }
+  // The menu, piped, entering `book` and saving.
+  Outcome menuSaves(const StoredBook& book) {
+    Session s = script(enterInput({typedOf(book)}) + "5\n");
+    s.directory = dir_;
+    return runProgram(s);
+  }
+};
+
+TEST_F(HistoryTest, EverySaveThatReplacesTheFileKeepsItWithWhatReplacedIt) {
+  put("in.csv", "Title,Author,Publisher,Genre,Year,Edition,Pages\n"
+                "The Hobbit,J. R. R. Tolkien,Allen & Unwin,Fantasy,1937,1,310\n");
+  ok({"add", "--title", "Dune", "--author", "Frank Herbert", "--publisher", "Chilton",
+      "--genre", "SF", "--year", "1965", "--edition", "1", "--pages", "412"});
+  EXPECT_FALSE(get(kHistory)) << "the first save replaced no file";
+  const std::string one = *get("CATALOGUE");
+  ASSERT_EQ(one, fileImage({kDune}));
+  Outcome menu = menuSaves(kEmma);
+  ASSERT_EQ(menu.status, 0);
+  EXPECT_EQ(menu.errors, "");
+  ok({"import", "in.csv"});
+  ok({"edit", "2", "--year", "1816"});
+  ok({"remove", "--yes", "1"});
+
+  // Each version is the file as it was before the change named beside it.
+  EXPECT_EQ(version(1), fileImage({kDune}));
+  EXPECT_EQ(version(2), kTwo);
+  EXPECT_EQ(version(3), fileImage({kDune, kEmma, kHobbit}));
+  StoredBook emma1816 = kEmma;
+  emma1816.copyright = 1816;
+  EXPECT_EQ(version(4), fileImage({kDune, emma1816, kHobbit}));
+  EXPECT_FALSE(version(5));
+  EXPECT_EQ(get("CATALOGUE"), fileImage({emma1816, kHobbit}));
+
+  ToolOutcome history = ok({"history"});
+  std::vector<std::string> lines = linesOf(history.output);
+  ASSERT_EQ(lines.size(), 4u) << history.output;
+  for (std::string& line : lines) line = withoutTime(line);
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "4  3 books  +0 -1 ~0  remove --yes 1",
+                       "3  3 books  +0 -0 ~1  edit 2 --year 1816",
+                       "2  2 books  +1 -0 ~0  import in.csv",
+                       "1  1 book   +1 -0 ~0  menu save",
+                   }));
+}
+
+TEST_F(HistoryTest, ASaveOfWhatTheFileAlreadyHoldsKeepsNoVersion) {
+  put("CATALOGUE", kTwo);
+  Session s = script("5\n");
+  s.directory = dir_;
+  ASSERT_EQ(runProgram(s).status, 0);
+  ok({"edit", "1", "--year", "1965"});  // the same year: the same image
+  EXPECT_FALSE(get(kHistory));
+  EXPECT_EQ(ok({"history"}).output, "");
+}
+
+TEST_F(HistoryTest, DiffShowsWhatChangedBetweenVersions) {
+  put("CATALOGUE", kTwo);
+  ok({"edit", "2", "--title", "Emma", "--year", "1816", "--pages", "500"});
+  ok({"remove", "--yes", "1"});
+  ok({"add", "--title", "The Hobbit", "--author", "J. R. R. Tolkien"});
+
+  // The latest change.
+  ToolOutcome got = ok({"diff"});
+  EXPECT_EQ(linesOf(got.output).at(1), "+ 2  The Hobbit; J. R. R. Tolkien; ; ; 0; 0; 0");
+  EXPECT_EQ(got.output.substr(0, 56), "From version 3 (before \"add --title The Hobbit --author ");
+  EXPECT_NE(got.output.find(" to CATALOGUE now: +1 -0 ~0\n"), std::string::npos) << got.output;
+
+  // From the first version to the third: Emma changed, and is number 1 now.
+  got = ok({"diff", "1", "3"});
+  const std::vector<std::string> lines = linesOf(got.output);
+  ASSERT_EQ(lines.size(), 6u) << got.output;
+  EXPECT_NE(lines[0].find(": +0 -1 ~1"), std::string::npos);
+  EXPECT_EQ(lines[1], "- 1  Dune; Frank Herbert; Chilton; SF; 1965; 1; 412");
+  EXPECT_EQ(lines[2], "~ 1  Emma; Jane Austen; John Murray; Novel; 1816; 1; 500");
+  EXPECT_EQ(lines[3], "    (number 2 before)");
+  EXPECT_EQ(lines[4], "    year: 1815 -> 1816");
+  EXPECT_EQ(lines[5], "    pages: 474 -> 500");
+
+  // One version: against the file now.
+  got = ok({"diff", "1"});
+  EXPECT_NE(got.output.find("to CATALOGUE now: +1 -1 ~1\n"), std::string::npos) << got.output;
+
+  got = run({"diff", "9"});
+  EXPECT_EQ(got.status, 1);
+  EXPECT_EQ(got.errors, "quillmere: no version 9; the history keeps versions 1 to 3 (quillmere "
+                        "history lists them)\n");
+}
+
+TEST_F(HistoryTest, UndoGoesBackOneChangeAtATimeAndCanItselfBeUndone) {
+  put("CATALOGUE", fileImage({kDune}));
+  ok({"add", "--title", "Emma", "--author", "Jane Austen", "--publisher", "John Murray",
+      "--genre", "Novel", "--year", "1815", "--edition", "1", "--pages", "474"});
+  ASSERT_EQ(get("CATALOGUE"), kTwo);
+  ok({"remove", "--yes", "1"});
+  ASSERT_EQ(get("CATALOGUE"), fileImage({kEmma}));
+
+  ToolOutcome got = ok({"undo"});
+  EXPECT_EQ(get("CATALOGUE"), kTwo) << "the remove undone";
+  std::vector<std::string> lines = linesOf(got.output);
+  ASSERT_EQ(lines.size(), 2u) << got.output;
+  EXPECT_EQ(lines[0].substr(0, 67),
+            "Put back version 2, CATALOGUE as it was before \"remove --yes 1\" (20");
+  EXPECT_TRUE(lines[0].ends_with("): +1 -0 ~0"));
+  EXPECT_EQ(lines[1], "+ 1  Dune; Frank Herbert; Chilton; SF; 1965; 1; 412");
+
+  ok({"undo"});
+  EXPECT_EQ(get("CATALOGUE"), fileImage({kDune})) << "the second undo undoes the add";
+
+  // Back to the start, and no further.
+  got = run({"undo"});
+  EXPECT_EQ(got.status, 1);
+  EXPECT_EQ(got.errors, "quillmere: nothing earlier to go back to: the history keeps no version "
+                        "before version 1; nothing was changed\n");
+  EXPECT_EQ(get("CATALOGUE"), fileImage({kDune}));
+
+  // Each undo was kept: version 3 is the file the first undo replaced, so
+  // undoing the undo brings the remove back.
+  EXPECT_EQ(version(3), fileImage({kEmma}));
+  EXPECT_EQ(version(4), kTwo);
+  ok({"undo", "3"});
+  EXPECT_EQ(get("CATALOGUE"), fileImage({kEmma}));
+  got = ok({"undo", "3"});
+  EXPECT_EQ(got.output.substr(0, 30), "CATALOGUE already holds versio");
+  EXPECT_EQ(linesOf(ok({"history"}).output).size(), 5u) << "nothing kept for no change";
+}
+
+TEST_F(HistoryTest, UndoWithAMissingCatalogueBringsItBack) {
+  put("CATALOGUE", fileImage({kDune}));
+  ok({"add", "--title", "Emma"});
+  ASSERT_EQ(::unlink((dir_ + "/CATALOGUE").c_str()), 0);
+  ok({"undo", "1"});
+  EXPECT_EQ(get("CATALOGUE"), fileImage({kDune}));
+}
+
+TEST_F(HistoryTest, UndoWithNoHistorySaysSo) {
+  put("CATALOGUE", kTwo);
+  ToolOutcome got = run({"undo"});
+  EXPECT_EQ(got.status, 1);
+  EXPECT_EQ(got.errors,
+            "quillmere: nothing to undo: the history of CATALOGUE keeps no versions yet\n");
+  EXPECT_EQ(get("CATALOGUE"), kTwo);
+}
+
+// A history made by hand, as saves leave it: `count` versions of `books`
+// books each, logged.
+void fillHistory(const std::string& dir, int count, int books) {
+  const std::string folder = dir + "/" + kHistory;
+  ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+  std::vector<StoredBook> shelf(books, kDune);
+  std::string log;
+  for (int number = 1; number <= count; ++number) {
+    shelf[0].pages = number;
+    writeFile(folder + "/" + std::to_string(number), fileImage(shelf));
+    log += std::to_string(number) + "\t1797000000\tadd " + std::to_string(number) + "\n";
+  }
+  writeFile(folder + "/log", log);
+}
+
+TEST_F(HistoryTest, TheNewestHundredAreAlwaysKeptAndOlderOnesWhileTheyFitInFourMiB) {
+  // 70 books are 42,284 bytes: 102 of them are over 4 MiB.
+  fillHistory(dir_, 101, 70);
+  put("CATALOGUE", kTwo);
+  ok({"add", "--title", "T"});
+  std::vector<std::string> kept = listDirectory(dir_ + "/" + kHistory);
+  EXPECT_EQ(kept.size(), 101u) << "100 versions and the log";
+  EXPECT_FALSE(version(1));
+  EXPECT_FALSE(version(2));
+  EXPECT_EQ(version(102), kTwo);
+  const std::vector<std::string> lines = linesOf(*get(kHistory + "/log"));
+  ASSERT_EQ(lines.size(), 100u);
+  EXPECT_EQ(lines.front(), "3\t1797000000\tadd 3");
+  EXPECT_TRUE(lines.back().starts_with("102\t"));
+  EXPECT_TRUE(lines.back().ends_with("\tadd --title T"));
+  ok({"undo", "3"});  // the oldest kept can still be put back
+  EXPECT_EQ(get("CATALOGUE")->size(), 4u + 70 * 604);
+}
+
+TEST_F(HistoryTest, SmallVersionsBeyondAHundredStay) {
+  fillHistory(dir_, 104, 1);
+  put("CATALOGUE", kTwo);
+  ok({"add", "--title", "T"});
+  EXPECT_EQ(listDirectory(dir_ + "/" + kHistory).size(), 106u) << "105 versions and the log";
+  EXPECT_EQ(linesOf(*get(kHistory + "/log")).size(), 105u);
+}
+
+TEST_F(HistoryTest, AHistoryNobodyMayWriteToWarnsAndTheSaveStands) {
+  put("CATALOGUE", kTwo);
+  ASSERT_EQ(::mkdir((dir_ + "/" + kHistory).c_str(), 0755), 0);  // root's
+  ASSERT_EQ(::chown(dir_.c_str(), kNobody, kNobody), 0);
+  ASSERT_EQ(::chown((dir_ + "/CATALOGUE").c_str(), kNobody, kNobody), 0);
+  ToolOutcome got = runCommand(dir_, {"add", "--title", "T"}, kNobody);
+  EXPECT_EQ(got.status, 0);
+  EXPECT_EQ(got.errors, "quillmere: warning: no history was kept of the catalogue this save "
+                        "replaced (cannot write in .quillmere-history: Permission denied)\n");
+  EXPECT_EQ(got.output, "3\n");
+  EXPECT_EQ(get("CATALOGUE")->size(), 4u + 3 * 604);
+  EXPECT_EQ(listDirectory(dir_ + "/" + kHistory), std::vector<std::string>{});
+  EXPECT_EQ(files(), (std::vector<std::string>{kHistory, "CATALOGUE", "CATALOGUE~"}));
+}
+
+TEST_F(HistoryTest, TheMenuWarnsOnStandardErrorAndItsDialogueStaysAsItIs) {
+  put("CATALOGUE", fileImage({kDune}));
+  writeFile(dir_ + "/" + kHistory, "not a folder");
+  Outcome got = menuSaves(kEmma);
+  EXPECT_EQ(got.status, 0);
+  EXPECT_EQ(got.output, kLoaded + kMenu + enterOutput(1) + kMenu + kPick + kSaved + kEnd);
+  EXPECT_EQ(got.errors, "quillmere: no history was kept of the catalogue this save replaced "
+                        "(cannot write in .quillmere-history: Not a directory)\n");
+  EXPECT_EQ(got.catalogue, kTwo);
+}
+
+// Faults in the history's own steps: the save stands, standard error says
+// no version was kept, and nothing stray is left.
+struct HistoryFault {
+  const char* name;
+  Fault fault;
+  const char* why;
+};
+
+const HistoryFault kHistoryFaults[] = {
+    // The first link is CATALOGUE~'s, the second the history's.
+    {"LinkFails", {"link", "", 2, "EIO"},
+     "cannot link the catalogue into .quillmere-history: Input/output error"},
+    {"NamingTheVersionFails", {"rename", "pending.", 1, "EIO"},
+     "cannot name the version kept: Input/output error"},
+    {"SyncingTheLogFails", {"fsync", ".quillmere-history/log>", 1, "EIO"},
+     "cannot write its log: Input/output error"},
+    {"TheLogIsFull", {"write", ".quillmere-history/log>", 1, "ENOSPC"},
+     "cannot write its log: No space left on device"},
+};
+
+class HistoryFaultTest : public ::testing::TestWithParam<HistoryFault> {};
+
+TEST_P(HistoryFaultTest, TheSaveStandsWithAWarningAndNothingStray) {
+  Session s = commandSession({"add", "--title", "T"}, kTwo, {GetParam().fault}, nullptr);
+  std::vector<std::string> inHistory = {"unread"};
+  s.inspect = [&](const std::string& dir) {
+    struct stat info;
+    inHistory = ::stat((dir + "/" + kHistory).c_str(), &info) == 0
+                    ? listDirectory(dir + "/" + kHistory)
+                    : std::vector<std::string>{"gone"};
+  };
+  Outcome got = runProgram(s);
+  EXPECT_EQ(got.status, 0);
+  EXPECT_EQ(got.errors, std::string("quillmere: warning: no history was kept of the catalogue "
+                                    "this save replaced (") + GetParam().why + ")\n");
+  EXPECT_EQ(got.catalogue->size(), 4u + 3 * 604);
+  EXPECT_EQ(inHistory, std::vector<std::string>{"gone"}) << "the folder this save made goes";
+  EXPECT_EQ(got.files, (std::vector<std::string>{"CATALOGUE", "CATALOGUE~"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, HistoryFaultTest, ::testing::ValuesIn(kHistoryFaults),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(HistoryFaults, ALogThatHeldVersionsKeepsThemWhenTheNextLineFails) {
+  Session s = commandSession({"add", "--title", "T"}, kTwo,
+                             {{"fsync", ".quillmere-history/log>", 1, "EIO"}},
+                             [](const std::string& dir) {
+                               fillHistory(dir, 2, 1);
+                             });
+  std::optional<std::string> log;
+  std::vector<std::string> inHistory;
+  s.inspect = [&](const std::string& dir) {
+    log = readFile(dir + "/" + kHistory + "/log");
+    inHistory = listDirectory(dir + "/" + kHistory);
+  };
+  Outcome got = runProgram(s);
+  EXPECT_EQ(got.status, 0);
+  EXPECT_EQ(log, "1\t1797000000\tadd 1\n2\t1797000000\tadd 2\n") << "cut back to what it held";
+  EXPECT_EQ(inHistory, (std::vector<std::string>{"1", "2", "log"}));
+}
+
+}  // namespace
+}  // namespace quillmere::testing
