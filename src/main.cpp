@@ -6,6 +6,7 @@
 
 #include "menu/catalogue_io.h"
 #include "menu/main_menu.h"
+#include "menu/unsaved_work.h"
 #include "commands/program_commands.h"
 #include "storage/catalogue_path.h"
 
@@ -33,5 +34,6 @@ int main(int argc, char** argv) {
   if (first < argc) return quillmere::runProgramCommand(argc - first + 1, argv + first - 1);
   quillmere::lockCatalogue();
   quillmere::loadCatalogue();
+  quillmere::startUnsavedWork();
   quillmere::mainMenu();
 }

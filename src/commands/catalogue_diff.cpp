@@ -36,6 +36,8 @@ constexpr BookField kCompared[] = {BookField::kTitle,   BookField::kAuthor, Book
                                    BookField::kGenre,   BookField::kYear,   BookField::kEdition,
                                    BookField::kPages};
 
+}  // namespace
+
 std::string bookLine(char mark, std::int32_t slot, const Book& book) {
   std::string line(1, mark);
   line += ' ';
@@ -48,8 +50,6 @@ std::string bookLine(char mark, std::int32_t slot, const Book& book) {
   line += '\n';
   return line;
 }
-
-}  // namespace
 
 CatalogueChanges compareCatalogues(const Catalogue& older, const Catalogue& newer) {
   // Unchanged books first, each matched once, in order.

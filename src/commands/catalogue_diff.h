@@ -26,6 +26,9 @@ CatalogueChanges compareCatalogues(const Catalogue& older, const Catalogue& newe
 // "+3 -1 ~2": books added, removed and changed.
 std::string changeCounts(const CatalogueChanges& changes);
 
+// A book's line: its mark, number and fields ("+ 5  Dune; Frank Herbert; ...").
+std::string bookLine(char mark, std::int32_t slot, const Book& book);
+
 // One line a book added ("+ 5  Dune; Frank Herbert; ...") or removed
 // ("- 2 ..."), and for a changed one its line ("~ 3 ...") and then one
 // line a field it changed ("    year: 1965 -> 1966"); book numbers as in

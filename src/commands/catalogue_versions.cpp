@@ -1,7 +1,5 @@
 #include "commands/catalogue_versions.h"
 
-#include <ctime>
-
 #include "catalogue/whole_number.h"
 #include "commands/command_io.h"
 #include "commands/load_problems.h"
@@ -44,16 +42,6 @@ bool loadVersion(const CatalogueVersions& versions, int number, Catalogue& into)
            "): " + (why ? *why : loadProblems(report).back()));
   resetCatalogue(into);
   return false;
-}
-
-std::string whenReplaced(std::int64_t seconds) {
-  const std::time_t time = seconds;
-  std::tm local{};
-  char text[32] = "";
-  if (::localtime_r(&time, &local) != nullptr) {
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
-  }
-  return text;
 }
 
 }  // namespace quillmere::commands

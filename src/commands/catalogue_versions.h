@@ -27,9 +27,6 @@ const HistoryEntry* versionNamed(const CatalogueVersions& versions, std::string_
 // why it cannot be read.
 bool loadVersion(const CatalogueVersions& versions, int number, Catalogue& into);
 
-// When a version was replaced, in local time: "2026-12-15 14:03".
-std::string whenReplaced(std::int64_t seconds);
-
 }  // namespace quillmere::commands
 
 #endif  // QUILLMERE_COMMANDS_CATALOGUE_VERSIONS_H_

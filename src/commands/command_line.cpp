@@ -40,6 +40,7 @@ constexpr CommandRow kCommands[] = {
     {"diff", "show what changed between versions of the catalogue", declareDiff},
     {"undo", "put back the catalogue as it was before the latest change, or a version",
      declareUndo},
+    {"recover", "show or apply the work a menu left unsaved", declareRecover},
 };
 
 constexpr const char kHelp[] = "help";

@@ -27,6 +27,7 @@ CommandRun declareCheck(CLI::App& command);
 CommandRun declareHistory(CLI::App& command);
 CommandRun declareDiff(CLI::App& command);
 CommandRun declareUndo(CLI::App& command);
+CommandRun declareRecover(CLI::App& command);
 
 }  // namespace quillmere::commands
 

@@ -14,7 +14,7 @@ namespace {
 
 std::string versionTitle(const HistoryEntry& entry) {
   return "version " + std::to_string(entry.number) + " (before \"" + entry.change + "\", " +
-         whenReplaced(entry.replacedAt) + ")";
+         localTimeText(entry.replacedAt) + ")";
 }
 
 int showDiff(const std::vector<std::string>& named) {

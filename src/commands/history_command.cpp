@@ -35,7 +35,7 @@ int showHistory() {
   std::unique_ptr<Catalogue> newer;
   for (auto entry = versions.entries.rbegin(); entry != versions.entries.rend(); ++entry) {
     auto version = std::make_unique<Catalogue>();
-    Row row{std::to_string(entry->number), whenReplaced(entry->replacedAt), "?", "?",
+    Row row{std::to_string(entry->number), localTimeText(entry->replacedAt), "?", "?",
             entry->change};
     if (loadVersion(versions, entry->number, *version)) {
       row.books = std::to_string(version->count) + (version->count == 1 ? " book" : " books");

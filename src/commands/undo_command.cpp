@@ -56,7 +56,7 @@ int undo(const UndoOptions& options) {
   const CatalogueChanges changes = compareCatalogues(catalogue, *restored);
   const std::string what = "version " + std::to_string(target->number) + ", CATALOGUE as it was "
                            "before \"" + target->change + "\" (" +
-                           whenReplaced(target->replacedAt) + ")";
+                           localTimeText(target->replacedAt) + ")";
   if (changes.none()) {
     writeOut("CATALOGUE already holds " + what + "; nothing was changed.\n");
     return 0;

@@ -11,6 +11,8 @@
 #include "console/answers.h"
 #include "console/line_input.h"
 #include "console/output.h"
+#include "menu/unsaved_work.h"
+#include "storage/record_format.h"
 
 namespace quillmere {
 
@@ -86,6 +88,7 @@ void enterBooks() {
     askRestOfBook(*book, kNumberInputSize, false);
     writeText("\n");
     catalogue.count = ++slot;  // counted at once, so that Tab completes from it
+    keepEnteredBook(slot - 1);
   }
   catalogue.count = slot;
 }
@@ -102,9 +105,12 @@ void editBook() {
     return;
   }
   Book& book = *catalogue.books[number - 1];
+  unsigned char before[kBookRecordSize];
+  encodeBook(book, before);
   const std::string title(storedText(book, BookText::kTitle));
   askText(textQuestion("Enter title: ", "title", BookText::kTitle, title), book.title);
   askRestOfBook(book, kMenuInputSize, true);
+  keepEditedBook(number - 1, before);
   writeText("\n");
 }
 

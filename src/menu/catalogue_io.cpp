@@ -9,6 +9,7 @@
 #include "catalogue/catalogue.h"
 #include "console/output.h"
 #include "console/program_exit.h"
+#include "menu/unsaved_work.h"
 #include "storage/catalogue_history.h"
 #include "storage/catalogue_lock.h"
 #include "storage/catalogue_reader.h"
@@ -117,6 +118,7 @@ void saveCatalogue(Durability durability) {
     case SaveOutcome::kNotDurable:
       fail("Error writing CATALOGUE data.");
     case SaveOutcome::kSaved:
+      finishUnsavedWork();
       report("Succes writing CATALOGUE data.");
       return;
   }

@@ -4,6 +4,7 @@
 #include "console/program_exit.h"
 #include "console/yes_no.h"
 #include "menu/catalogue_io.h"
+#include "menu/unsaved_work.h"
 
 namespace quillmere {
 
@@ -24,7 +25,10 @@ void quitDialogue() {
       saveCatalogue();  // ends the process itself when the save fails
       endProgram(0);
     }
-    if (key == 'N') endProgram(0);
+    if (key == 'N') {
+      finishUnsavedWork();  // the user chose to leave it
+      endProgram(0);
+    }
   }
 }
 

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <string_view>
 
@@ -228,6 +229,16 @@ void HistoryKeeping::drop() {
   pending_.clear();
   if (madeFolder_) ::rmdir(folder_.c_str());
   madeFolder_ = false;
+}
+
+std::string localTimeText(std::int64_t seconds) {
+  const std::time_t time = seconds;
+  std::tm local{};
+  char text[32] = "";
+  if (::localtime_r(&time, &local) != nullptr) {
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
+  }
+  return text;
 }
 
 std::string historyWarning(const std::string& why) {

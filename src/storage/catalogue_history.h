@@ -73,6 +73,9 @@ class HistoryKeeping {
   std::string why_;
 };
 
+// "2026-12-15 14:03", in local time.
+std::string localTimeText(std::int64_t seconds);
+
 // Why no history was kept, for a warning on standard error; empty when
 // `why` is.
 std::string historyWarning(const std::string& why);

@@ -1,0 +1,211 @@
+#include "storage/recovery_journal.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <map>
+#include <set>
+
+#include "storage/catalogue_path.h"
+#include "storage/new_file.h"
+#include "storage/record_format.h"
+#include "system/interrupted.h"
+#include "system/write_fully.h"
+
+namespace quillmere {
+
+namespace {
+
+constexpr char kMagic[] = "QMJ1";
+constexpr std::size_t kHeaderSize = 4 + 4 * 8;
+constexpr std::size_t kEntrySize = 1 + 4 + kBookRecordSize;
+
+void encode64(std::int64_t value, unsigned char* out) {
+  const auto bits = static_cast<std::uint64_t>(value);
+  for (int i = 0; i < 8; ++i) out[i] = static_cast<unsigned char>(bits >> (8 * i));
+}
+
+std::int64_t decode64(const unsigned char* in) {
+  std::uint64_t bits = 0;
+  for (int i = 0; i < 8; ++i) bits |= static_cast<std::uint64_t>(in[i]) << (8 * i);
+  return static_cast<std::int64_t>(bits);
+}
+
+void encode32(std::int32_t value, unsigned char* out) {
+  const auto bits = static_cast<std::uint32_t>(value);
+  for (int i = 0; i < 4; ++i) out[i] = static_cast<unsigned char>(bits >> (8 * i));
+}
+
+std::int32_t decode32(const unsigned char* in) {
+  std::uint32_t bits = 0;
+  for (int i = 0; i < 4; ++i) bits |= static_cast<std::uint32_t>(in[i]) << (8 * i);
+  return static_cast<std::int32_t>(bits);
+}
+
+bool writeSynced(int fd, const unsigned char* bytes, std::size_t size) {
+  return writeFully(fd, bytes, size) == size &&
+         retryInterrupted([fd] { return ::fsync(fd); }) == 0;
+}
+
+}  // namespace
+
+CatalogueStamp stampOf(const std::string& path) {
+  struct stat status;
+  CatalogueStamp stamp;
+  if (::stat(path.c_str(), &status) != 0) return stamp;
+  stamp.size = status.st_size;
+  stamp.seconds = status.st_mtim.tv_sec;
+  stamp.nanoseconds = status.st_mtim.tv_nsec;
+  return stamp;
+}
+
+int Journal::entered() const {
+  int count = 0;
+  for (const JournalEntry& entry : entries) count += entry.kind == 'E';
+  return count;
+}
+
+int Journal::edited() const {
+  std::set<std::int32_t> enteredSlots, editedSlots;
+  for (const JournalEntry& entry : entries) {
+    if (entry.kind == 'E') enteredSlots.insert(entry.slot);
+    if (entry.kind == 'C' && enteredSlots.count(entry.slot) == 0) editedSlots.insert(entry.slot);
+  }
+  return static_cast<int>(editedSlots.size());
+}
+
+std::string journalPathOf(const std::string& target) {
+  return directoryOf(target) + "/" + kJournalFile;
+}
+
+JournalRead readJournal(const std::string& path, Journal& journal) {
+  const int fd = retryInterrupted(
+      [&] { return ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK); });
+  if (fd < 0) return errno == ENOENT ? JournalRead::kMissing : JournalRead::kUnreadable;
+  struct stat status;
+  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    ::close(fd);
+    return JournalRead::kNotAJournal;
+  }
+  std::string bytes;
+  char buffer[64 * 1024];
+  for (;;) {
+    const ssize_t got = retryInterrupted([&] { return ::read(fd, buffer, sizeof buffer); });
+    if (got < 0) {
+      const int error = errno;
+      ::close(fd);
+      errno = error;
+      return JournalRead::kUnreadable;
+    }
+    if (got == 0) break;
+    bytes.append(buffer, static_cast<std::size_t>(got));
+  }
+  ::close(fd);
+  const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
+  if (bytes.size() < kHeaderSize || std::memcmp(in, kMagic, 4) != 0) {
+    return JournalRead::kNotAJournal;
+  }
+  journal.stamp = {decode64(in + 4), decode64(in + 12), decode64(in + 20)};
+  journal.began = decode64(in + 28);
+  journal.entries.clear();
+  for (std::size_t at = kHeaderSize; at + kEntrySize <= bytes.size(); at += kEntrySize) {
+    JournalEntry entry;
+    entry.kind = static_cast<char>(in[at]);
+    entry.slot = decode32(in + at + 1);
+    if ((entry.kind != 'E' && entry.kind != 'C') || entry.slot < 0 || entry.slot >= kMaxBooks) {
+      break;  // nothing after a damaged entry can be trusted
+    }
+    decodeBook(in + at + 5, entry.book);
+    journal.entries.push_back(entry);
+  }
+  return JournalRead::kRead;
+}
+
+JournalApplied applyJournal(const Journal& journal, bool sameCatalogue, Catalogue& catalogue) {
+  JournalApplied applied;
+  std::map<std::int32_t, std::int32_t> placed;  // a book entered: its slot then, and now
+  for (const JournalEntry& entry : journal.entries) {
+    if (entry.kind == 'E') {
+      Book* book = (!sameCatalogue || entry.slot == catalogue.count) && catalogue.count < kMaxBooks
+                       ? makeBook(catalogue, catalogue.count)
+                       : nullptr;
+      if (book == nullptr) {
+        ++applied.leftOut;
+        continue;
+      }
+      *book = entry.book;
+      placed[entry.slot] = catalogue.count;
+      applied.entered.push_back(catalogue.count++);
+      continue;
+    }
+    // A book entered in this work is changed wherever it went; a book that
+    // was there before only in the catalogue the work was done on.
+    const auto found = placed.find(entry.slot);
+    if (found != placed.end()) {
+      *catalogue.books[found->second] = entry.book;
+    } else if (sameCatalogue && entry.slot < catalogue.count) {
+      *catalogue.books[entry.slot] = entry.book;
+      if (std::find(applied.changed.begin(), applied.changed.end(), entry.slot) ==
+          applied.changed.end()) {
+        applied.changed.push_back(entry.slot);
+      }
+    } else {
+      ++applied.leftOut;
+    }
+  }
+  return applied;
+}
+
+JournalWriter::~JournalWriter() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool JournalWriter::append(char kind, std::int32_t slot, const Book& book,
+                           const CatalogueStamp& stamp) {
+  if (fd_ < 0) {
+    const int flags = O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC |
+                      (carriedOn_ ? 0 : O_TRUNC);
+    fd_ = retryInterrupted([&] { return ::open(path_.c_str(), flags, 0600); });
+    if (fd_ < 0) return false;
+    if (!carriedOn_) {
+      unsigned char header[kHeaderSize];
+      std::memcpy(header, kMagic, 4);
+      encode64(stamp.size, header + 4);
+      encode64(stamp.seconds, header + 12);
+      encode64(stamp.nanoseconds, header + 20);
+      encode64(::time(nullptr), header + 28);
+      // The journal's name must last as well as its entries.
+      const int directory = openDirectory(directoryOf(path_));
+      const bool ok = writeSynced(fd_, header, sizeof header) && directory >= 0 &&
+                      syncDirectory(directory);
+      const int error = errno;
+      if (directory >= 0) ::close(directory);
+      if (!ok) {
+        ::close(fd_);
+        fd_ = -1;
+        ::unlink(path_.c_str());
+        errno = error;
+        return false;
+      }
+    }
+  }
+  unsigned char entry[kEntrySize];
+  entry[0] = static_cast<unsigned char>(kind);
+  encode32(slot, entry + 1);
+  encodeBook(book, entry + 5);
+  return writeSynced(fd_, entry, sizeof entry);
+}
+
+void JournalWriter::finish() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  carriedOn_ = false;
+  ::unlink(path_.c_str());
+}
+
+}  // namespace quillmere

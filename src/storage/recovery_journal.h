@@ -1,0 +1,97 @@
+#ifndef QUILLMERE_STORAGE_RECOVERY_JOURNAL_H_
+#define QUILLMERE_STORAGE_RECOVERY_JOURNAL_H_
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "catalogue/catalogue.h"
+
+namespace quillmere {
+
+// Work typed in the menu and not yet saved, kept beside CATALOGUE so that
+// a closed window, a hang-up or a kill loses at most the book being typed.
+// The file: "QMJ1"; the catalogue's stamp (size, then modification time
+// in seconds and nanoseconds) and when the work began (seconds), each a
+// signed 64-bit little-endian number; then one entry a completed change:
+// 'E' for a book entered or 'C' for a book changed, its slot (32 bits),
+// and the book's record. A last entry cut short by a crash is ignored.
+constexpr char kJournalFile[] = ".quillmere-unsaved";
+
+// What a journal's changes apply to: the catalogue file as it was.
+struct CatalogueStamp {
+  std::int64_t size = -1;  // -1: there was no file
+  std::int64_t seconds = 0;
+  std::int64_t nanoseconds = 0;
+  bool operator==(const CatalogueStamp&) const = default;
+};
+
+CatalogueStamp stampOf(const std::string& path);
+
+struct JournalEntry {
+  char kind = 'E';  // 'E' entered, 'C' changed
+  std::int32_t slot = 0;
+  Book book{};
+};
+
+struct Journal {
+  CatalogueStamp stamp;
+  std::int64_t began = 0;  // seconds since the epoch
+  std::vector<JournalEntry> entries;
+
+  int entered() const;
+  int edited() const;  // books changed that were there before the work began
+};
+
+// The journal beside the catalogue file at `target` (links followed).
+std::string journalPathOf(const std::string& target);
+
+enum class JournalRead { kRead, kMissing, kUnreadable, kNotAJournal };
+
+// Reads the journal at `path` into `journal`; errno tells why for
+// kUnreadable.
+JournalRead readJournal(const std::string& path, Journal& journal);
+
+// Applies a journal to `catalogue`. When the catalogue is the one the work
+// was done on, every change is made again as it was made; otherwise only
+// the books entered are added at its end, since a changed book's number
+// may now be another book's (a book entered in this work keeps its
+// changes either way). Books beyond kMaxBooks are left out. Gives the
+// slots the changes went to.
+struct JournalApplied {
+  std::vector<std::int32_t> entered;
+  std::vector<std::int32_t> changed;
+  int leftOut = 0;  // changes not made
+};
+JournalApplied applyJournal(const Journal& journal, bool sameCatalogue, Catalogue& catalogue);
+
+// Appends the menu's changes to the journal at `path`, each synced before
+// it returns. The file is made (0600, never through a link) by the first
+// change, naming the catalogue's stamp at that moment.
+class JournalWriter {
+ public:
+  explicit JournalWriter(std::string path) : path_(std::move(path)) {}
+  ~JournalWriter();
+  JournalWriter(const JournalWriter&) = delete;
+  JournalWriter& operator=(const JournalWriter&) = delete;
+
+  // Goes on with a journal already there, naming `stamp`.
+  void carryOn() { carriedOn_ = true; }
+
+  // False with errno set when the change could not be kept.
+  bool append(char kind, std::int32_t slot, const Book& book, const CatalogueStamp& stamp);
+
+  // The work is saved or dropped: the journal goes, and the next change
+  // starts another.
+  void finish();
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+  bool carriedOn_ = false;
+};
+
+}  // namespace quillmere
+
+#endif  // QUILLMERE_STORAGE_RECOVERY_JOURNAL_H_
