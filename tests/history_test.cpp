@@ -13,11 +13,14 @@
 #include "support/command_directory.h"
 #include "support/dialogue_text.h"
 #include "support/program_session.h"
+#include "support/row_names.h"
 #include "support/scratch_files.h"
 #include "support/stored_catalogues.h"
 
 namespace quillmere::testing {
 namespace {
+
+using ::quillmere::testing::PrintTo;  // rows show by name
 
 const StoredBook kHobbit{"The Hobbit", "J. R. R. Tolkien", "Allen & Unwin", "Fantasy", 1937, 1, 310};
 const std::string kHistory = ".quillmere-history";

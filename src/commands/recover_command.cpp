@@ -98,11 +98,13 @@ int recover(const RecoverOptions& options) {
   std::string said = "Applied the unsaved work from " + localTimeText(journal.began) + ": " +
                      changeCounts(changes);
   if (applied.leftOut > 0) {
-    const bool one = applied.leftOut == 1;
     said += "; " + std::to_string(applied.leftOut) +
-            (same ? (one ? " change did not fit" : " changes did not fit")
-                  : (one ? " edit left out" : " edits left out")) +
-            (same ? "" : ", as CATALOGUE was saved since");
+            (applied.leftOut == 1 ? " change did not fit" : " changes did not fit");
+  }
+  if (applied.editsSkipped > 0) {
+    said += "; " + std::to_string(applied.editsSkipped) +
+            (applied.editsSkipped == 1 ? " edit" : " edits") +
+            " left out, as CATALOGUE was saved since";
   }
   said += "\n" + describeChanges(*before, catalogue, changes);
   if (!changes.none()) {

@@ -154,8 +154,10 @@ JournalApplied applyJournal(const Journal& journal, bool sameCatalogue, Catalogu
           applied.changed.end()) {
         applied.changed.push_back(entry.slot);
       }
-    } else {
+    } else if (sameCatalogue) {
       ++applied.leftOut;
+    } else {
+      ++applied.editsSkipped;
     }
   }
   return applied;

@@ -62,7 +62,8 @@ JournalRead readJournal(const std::string& path, Journal& journal);
 struct JournalApplied {
   std::vector<std::int32_t> entered;
   std::vector<std::int32_t> changed;
-  int leftOut = 0;  // changes not made
+  int leftOut = 0;       // changes that found no room or no book to change
+  int editsSkipped = 0;  // edits of books in a catalogue saved since
 };
 JournalApplied applyJournal(const Journal& journal, bool sameCatalogue, Catalogue& catalogue);
 

@@ -366,10 +366,35 @@ Outcome runWith(const Session& session, const std::vector<std::string>& wrapper)
 
 }  // namespace
 
+namespace {
+
+std::string injection(const Fault& fault, int when);
+
+// strace injecting `faults`, each counted among the calls on its path.
+std::vector<std::string> pathInjections(const std::vector<Fault>& faults, const std::string& dir) {
+  std::vector<std::string> wrapper{"strace", "-f", "-qq"};
+  std::string syscalls;
+  for (const Fault& fault : faults) {
+    if (fault.path.empty()) throw std::logic_error("a fault at a terminal needs its path");
+    // By its descriptor, the path is absolute; by name, as the program
+    // writes it beside a CATALOGUE in its current directory.
+    wrapper.insert(wrapper.end(), {"-P", dir + "/" + fault.path, "-P", "./" + fault.path});
+    syscalls += (syscalls.empty() ? "" : ",") + fault.syscall;
+  }
+  wrapper.insert(wrapper.end(), {"-e", "trace=" + syscalls});
+  for (const Fault& fault : faults) {
+    wrapper.insert(wrapper.end(), {"-e", injection(fault, fault.nth)});
+  }
+  wrapper.insert(wrapper.end(), {"-o", "/dev/null"});
+  return faults.empty() ? std::vector<std::string>{} : wrapper;
+}
+
+}  // namespace
+
 Outcome runAtTerminal(const TerminalSession& session) {
   occupyStandardDescriptors();
   Outcome outcome;
-  const std::string dir = makeDirectory();
+  const std::string dir = session.directory ? *session.directory : makeDirectory();
   if (session.catalogue) writeFile(dir + "/CATALOGUE", *session.catalogue);
   Terminal terminal = openTerminal(true);
   winsize size{};
@@ -396,7 +421,8 @@ Outcome runAtTerminal(const TerminalSession& session) {
     }
     Session plain;
     plain.args = session.args;
-    startChild(plain, {}, dir, terminal, terminal.slave, terminal.slave, err[1], JobPipes{});
+    startChild(plain, pathInjections(session.faults, dir), dir, terminal, terminal.slave,
+               terminal.slave, err[1], JobPipes{});
   }
   ::close(err[1]);
   setNonBlocking(err[0]);
@@ -421,8 +447,10 @@ Outcome runAtTerminal(const TerminalSession& session) {
     if (step < session.steps.size() &&
         outcome.output.find(session.steps[step].expect, seenAt) != std::string::npos &&
         (session.steps[step].lineMode || inKeyMode(terminal.slave))) {
-      const std::string& keys = session.steps[step++].keys;
-      check(::write(terminal.master, keys.data(), keys.size()) == static_cast<ssize_t>(keys.size()),
+      const TerminalStep& now = session.steps[step++];
+      if (now.signal != 0) ::kill(pid, now.signal);
+      check(::write(terminal.master, now.keys.data(), now.keys.size()) ==
+                static_cast<ssize_t>(now.keys.size()),
             "type");
       seenAt = outcome.output.size();
     }
@@ -439,7 +467,7 @@ Outcome runAtTerminal(const TerminalSession& session) {
   ::close(err[0]);
   outcome.catalogue = readFile(dir + "/CATALOGUE");
   outcome.files = listDirectory(dir);
-  removeTree(dir);
+  if (!session.directory) removeTree(dir);
   return outcome;
 }
 

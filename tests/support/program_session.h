@@ -46,6 +46,7 @@ struct TerminalStep {
   std::string expect;
   std::string keys;
   bool lineMode = false;  // typed once `expect` appears, the terminal's line discipline on
+  int signal = 0;         // sent to the program in place of keys, such as SIGHUP
 };
 
 // How the program is started: a fresh directory, standard input and
@@ -85,6 +86,10 @@ struct TerminalSession {
   // PAGER=cat (no pager waiting for keys that no step types) and
   // LANG=C.UTF-8 with LC_ALL and LC_CTYPE unset.
   std::vector<std::string> environment = {};
+  std::optional<std::string> directory = {};  // run here, and leave it, instead of a fresh one
+  // Run under strace with these injected. Each must name its `path`
+  // (relative to the directory): its `nth` counts only the calls on it.
+  std::vector<Fault> faults = {};
 };
 
 struct Outcome {

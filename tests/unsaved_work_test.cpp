@@ -1,0 +1,308 @@
+// Work typed in the menu at a terminal and not yet saved, end to end: a
+// session hung up or killed, the next one offering what it kept, a
+// catalogue saved meanwhile, work set aside and recovered from a shell,
+// and a journal that cannot be written.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <csignal>
+#include <string>
+#include <vector>
+
+#include "support/catalogue_image.h"
+#include "support/dialogue_text.h"
+#include "support/program_session.h"
+#include "support/row_names.h"
+#include "support/scratch_files.h"
+#include "support/stored_catalogues.h"
+#include "support/tool_run.h"
+
+namespace quillmere::testing {
+namespace {
+
+using ::quillmere::testing::PrintTo;  // rows show by name
+
+const char kChooseIt[] = "Choose your selection: ";
+const char kTitle[] = "Enter title (ENTER to quit): ";
+const char kRestore[] = "Restore it? (Y/N): ";
+const char kJournal[] = ".quillmere-unsaved";
+const char kClearLine[] = "\x15";  // Ctrl+U
+
+const StoredBook kHobbit{"The Hobbit", "J. R. R. Tolkien", "Allen & Unwin", "Fantasy", 1937, 1, 310};
+const StoredBook kThird{"Third", "Ann Other", "P", "G", 2001, 2, 99};
+const StoredBook kMessiah{"Dune Messiah", "Frank Herbert", "Chilton", "SF", 1965, 1, 412};
+
+std::vector<TerminalStep> entering(const std::vector<StoredBook>& books) {
+  std::vector<TerminalStep> steps = {{kChooseIt, "1\r"}};
+  for (const StoredBook& b : books) {
+    steps.insert(steps.end(), {{kTitle, b.title + "\r"},
+                               {"Enter author name: ", b.author + "\r"},
+                               {"Enter bublisher: ", b.publisher + "\r"},
+                               {"Enter genre: ", b.genre + "\r"},
+                               {"Enter copyright date <year>: ", std::to_string(b.copyright) + "\r"},
+                               {"Enter edition: ", std::to_string(b.edition) + "\r"},
+                               {"Enter number of pages: ", std::to_string(b.pages) + "\r"}});
+  }
+  steps.push_back({kTitle, "\r"});
+  return steps;
+}
+
+// Book 1's title made `title`, every other field kept as offered.
+std::vector<TerminalStep> retitlingTheFirst(const std::string& title) {
+  return {{kChooseIt, "2\r"},
+          {"Enter number to edit: ", "1\r"},
+          {"Enter title: ", kClearLine + title + "\r"},
+          {"Enter author name: ", "\r"},
+          {"Enter bublisher: ", "\r"},
+          {"Enter genre: ", "\r"},
+          {"Enter copyright date <year>: ", "\r"},
+          {"Enter edition: ", "\r"},
+          {"Enter number of pages: ", "\r"}};
+}
+
+const std::vector<TerminalStep> kSaveAndQuit = {{kChooseIt, "5\r"},
+                                                {kChooseIt, "6\r"},
+                                                {"Are you sure? (Y/N): ", "y"},
+                                                {"Do you want to save data? (Y/N): ", "n"}};
+const std::vector<TerminalStep> kQuitWithoutSaving = {{kChooseIt, "6\r"},
+                                                      {"Are you sure? (Y/N): ", "y"},
+                                                      {"Do you want to save data? (Y/N): ", "n"}};
+
+class UnsavedWorkTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = makeDirectory();
+    writeFile(dir_ + "/CATALOGUE", fileImage({kDune}));
+  }
+  void TearDown() override { removeTree(dir_); }
+
+  Outcome atTerminal(std::vector<std::vector<TerminalStep>> parts, std::vector<Fault> faults = {}) {
+    TerminalSession s;
+    for (auto& part : parts) s.steps.insert(s.steps.end(), part.begin(), part.end());
+    s.directory = dir_;
+    s.faults = std::move(faults);
+    Outcome got = runAtTerminal(s);
+    EXPECT_FALSE(got.timedOut) << got.output;
+    EXPECT_EQ(got.unsentKeys, "") << got.output;
+    return got;
+  }
+  bool has(const std::string& name) {
+    struct stat info;
+    return ::lstat((dir_ + "/" + name).c_str(), &info) == 0;
+  }
+  // The session that types three books, edits book 1, starts a fourth and
+  // is ended by `signal` while its author is being asked for.
+  Outcome killedWhileTyping(int signal) {
+    std::vector<TerminalStep> typing = entering({kEmma, kHobbit, kThird});
+    typing.pop_back();  // no empty title: back to the menu below
+    typing.push_back({kTitle, "\r"});
+    Outcome got = atTerminal({typing, retitlingTheFirst("Dune Messiah"),
+                              {{kChooseIt, "1\r"},
+                               {kTitle, "Half typed\r"},
+                               {"Enter author name: ", "", false, signal}}});
+    EXPECT_EQ(got.status, 128 + signal);
+    return got;
+  }
+
+  std::string dir_;
+};
+
+class KilledSessionTest : public UnsavedWorkTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(KilledSessionTest, TheNextStartOffersEveryCompletedChangeAndRestoresItAsTyped) {
+  killedWhileTyping(GetParam());
+  EXPECT_TRUE(has(kJournal));
+  EXPECT_EQ(readFile(dir_ + "/CATALOGUE"), fileImage({kDune})) << "nothing was saved";
+
+  Outcome got = atTerminal({{{kRestore, "y"}}, kSaveAndQuit});
+  EXPECT_EQ(got.status, 0);
+  EXPECT_EQ(got.errors, "");
+  const std::size_t offer = got.output.find("Unsaved work from 20");
+  ASSERT_NE(offer, std::string::npos) << got.output;
+  EXPECT_EQ(got.output.substr(offer + 34, 37), ": 3 books entered, 1 edited.\r\nRestore") << got.output;
+  EXPECT_NE(got.output.find("Restored 3 books entered, 1 edited. Save to keep them.\r\n"),
+            std::string::npos) << got.output;
+  // The same bytes as typing it all and saving would have given.
+  EXPECT_EQ(got.catalogue, fileImage({kMessiah, kEmma, kHobbit, kThird}));
+  EXPECT_FALSE(has(kJournal)) << "the save took it";
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, KilledSessionTest, ::testing::Values(SIGHUP, SIGKILL),
+                         [](const auto& info) {
+                           return std::string(info.param == SIGHUP ? "HungUp" : "Killed");
+                         });
+
+TEST_F(UnsavedWorkTest, RestoredWorkIsUnsavedAgainAndSurvivesASecondKill) {
+  atTerminal({entering({kEmma}), {{kChooseIt, "", false, SIGKILL}}});
+  atTerminal({{{kRestore, "y"}}, entering({kHobbit}), {{kChooseIt, "", false, SIGKILL}}});
+  Outcome got = atTerminal({{{kRestore, "y"}}, kSaveAndQuit});
+  EXPECT_NE(got.output.find(": 2 books entered, 0 edited.\r\n"), std::string::npos) << got.output;
+  EXPECT_EQ(got.catalogue, fileImage({kDune, kEmma, kHobbit}));
+}
+
+TEST_F(UnsavedWorkTest, ACatalogueSavedMeanwhileGetsOnlyTheBooksEntered) {
+  atTerminal({entering({kEmma}), retitlingTheFirst("Dune Messiah"),
+              {{kChooseIt, "", false, SIGKILL}}});
+  ASSERT_EQ(runCommand(dir_, {"add", "--title", "Other"}).status, 0);
+  Outcome got = atTerminal({{{kRestore, "y"}}, kSaveAndQuit});
+  EXPECT_NE(got.output.find("1 book entered, 1 edited.\r\nCATALOGUE has been saved since, so a "
+                            "book number in it may now be another book: only the books entered "
+                            "can be restored, at the end of the catalogue.\r\n"),
+            std::string::npos)
+      << got.output;
+  EXPECT_NE(got.output.find("Restored 1 book entered, 0 edited."), std::string::npos) << got.output;
+  EXPECT_EQ(got.catalogue, fileImage({kDune, {"Other"}, kEmma}));
+}
+
+TEST_F(UnsavedWorkTest, ABookEnteredAndThenEditedIsRestoredAsEditedEvenOnAChangedCatalogue) {
+  atTerminal({entering({kEmma}), {{kChooseIt, "", false, SIGKILL}}});
+  // Restored, then edited in its new place, then killed again.
+  atTerminal({{{kRestore, "y"}}, retitlingTheFirst("Dune Messiah"),
+              {{kChooseIt, "", false, SIGKILL}}});
+  ASSERT_EQ(runCommand(dir_, {"add", "--title", "Other"}).status, 0);
+  Outcome got = atTerminal({{{kRestore, "y"}}, kSaveAndQuit});
+  EXPECT_EQ(got.catalogue, fileImage({kDune, {"Other"}, kEmma}));
+}
+
+TEST_F(UnsavedWorkTest, DeclinedWorkIsSetAsideAndRecoverAppliesItFromAShell) {
+  atTerminal({entering({kEmma}), {{kChooseIt, "", false, SIGKILL}}});
+  Outcome got = atTerminal({{{kRestore, "n"}}, kQuitWithoutSaving});
+  EXPECT_EQ(got.status, 0);
+  EXPECT_EQ(got.catalogue, fileImage({kDune}));
+  std::string aside;
+  for (const std::string& name : got.files) {
+    if (name.starts_with(".quillmere-unsaved-")) aside = name;
+  }
+  ASSERT_EQ(aside.size(), 34u) << ".quillmere-unsaved-YYYYMMDD-HHMMSS";
+  EXPECT_NE(got.output.find("Kept as " + aside + ": quillmere recover " + aside +
+                            " --apply adds it to the catalogue.\r\n"),
+            std::string::npos)
+      << got.output;
+  EXPECT_FALSE(has(kJournal));
+
+  ToolOutcome shown = runCommand(dir_, {"recover", aside});
+  EXPECT_EQ(shown.status, 0) << shown.errors;
+  EXPECT_NE(shown.output.find(": 1 book entered, 0 edited, on CATALOGUE as it is now.\n"
+                              "+ 2  Emma; Jane Austen; John Murray; Novel; 1815; 1; 474\n"),
+            std::string::npos)
+      << shown.output;
+  ToolOutcome applied = runCommand(dir_, {"recover", aside, "--apply"});
+  EXPECT_EQ(applied.status, 0) << applied.errors;
+  EXPECT_EQ(readFile(dir_ + "/CATALOGUE"), fileImage({kDune, kEmma}));
+  EXPECT_FALSE(has(aside));
+  // One change, in the history, and so undoable.
+  ASSERT_EQ(runCommand(dir_, {"undo"}).status, 0);
+  EXPECT_EQ(readFile(dir_ + "/CATALOGUE"), fileImage({kDune}));
+}
+
+TEST_F(UnsavedWorkTest, RecoverDiscardsAndRefusesWhatIsNotThere) {
+  ToolOutcome none = runCommand(dir_, {"recover"});
+  EXPECT_EQ(none.status, 1);
+  EXPECT_EQ(none.errors.substr(0, 51), "quillmere: no unsaved work beside CATALOGUE in /tmp");
+  atTerminal({entering({kEmma}), {{kChooseIt, "", false, SIGKILL}}});
+  ToolOutcome discarded = runCommand(dir_, {"recover", "--discard"});
+  EXPECT_EQ(discarded.status, 0) << discarded.errors;
+  EXPECT_FALSE(has(kJournal));
+  EXPECT_EQ(readFile(dir_ + "/CATALOGUE"), fileImage({kDune}));
+  writeFile(dir_ + "/other", "not a journal at all");
+  ToolOutcome wrong = runCommand(dir_, {"recover", "other", "--apply"});
+  EXPECT_EQ(wrong.status, 1);
+  EXPECT_EQ(wrong.errors, "quillmere: other: not unsaved work that quillmere kept\n");
+}
+
+TEST_F(UnsavedWorkTest, SaveAndANormalQuitRemoveTheJournal) {
+  Outcome got = atTerminal({entering({kEmma}), {{kChooseIt, "5\r"}},
+                            {{kChooseIt, "", false, SIGKILL}}});
+  EXPECT_FALSE(has(kJournal)) << "saved";
+  got = atTerminal({entering({kHobbit}), kQuitWithoutSaving});
+  EXPECT_EQ(got.status, 0);
+  EXPECT_FALSE(has(kJournal)) << "left without saving, as the user chose";
+  EXPECT_EQ(got.catalogue, fileImage({kDune, kEmma}));
+}
+
+TEST_F(UnsavedWorkTest, AnEditThatChangesNothingIsNoWork) {
+  atTerminal({retitlingTheFirst("Dune"), {{kChooseIt, "", false, SIGKILL}}});
+  EXPECT_FALSE(has(kJournal));
+}
+
+TEST_F(UnsavedWorkTest, PipedSessionsKeepNoJournalAndLeaveOneAlone) {
+  Session piped = script(enterInput({typedOf(kEmma)}));  // input ends unsaved
+  piped.directory = dir_;
+  Outcome got = runProgram(piped);
+  EXPECT_EQ(got.status, 0);
+  EXPECT_FALSE(has(kJournal));
+
+  atTerminal({entering({kEmma}), {{kChooseIt, "", false, SIGKILL}}});
+  const std::optional<std::string> journal = readFile(dir_ + "/" + kJournal);
+  ASSERT_TRUE(journal);
+  piped = script("3\n");
+  piped.directory = dir_;
+  got = runProgram(piped);
+  EXPECT_EQ(got.output, kLoaded + kMenu + kPick + listed(1, kDune) + kEnd) << "not offered";
+  EXPECT_EQ(readFile(dir_ + "/" + kJournal), journal);
+}
+
+// The journal's calls counted on it alone: it is opened to be read at
+// the start, then to be written; the header is its first write and sync,
+// the first book's entry the second.
+struct JournalFault {
+  const char* name;
+  Fault fault;
+  const char* warning;
+  int booksKept;  // in the journal a kill leaves; -1: no journal
+};
+
+const char kCannotKeep[] = "quillmere: unsaved work cannot be kept in .quillmere-unsaved (";
+
+const JournalFault kJournalFaults[] = {
+    {"TheHeaderCannotBeSynced", {"fsync", "", 1, "EIO", "", kJournal}, "Input/output error", -1},
+    {"TheJournalCannotBeMade", {"openat", "", 2, "EACCES", "", kJournal}, "Permission denied",
+     -1},
+    {"AnEntryCannotBeWritten", {"write", "", 2, "ENOSPC", "", kJournal},
+     "No space left on device", 0},
+    // Written, but not known to be on disk: it stays, and nothing follows it.
+    {"AnEntryCannotBeSynced", {"fsync", "", 2, "EIO", "", kJournal}, "Input/output error", 1},
+};
+
+class JournalFaultTest : public UnsavedWorkTest,
+                         public ::testing::WithParamInterface<JournalFault> {};
+
+TEST_P(JournalFaultTest, TheSessionGoesOnWithOneWarningAndItsSaveStands) {
+  Outcome got = atTerminal({entering({kEmma, kHobbit}), kSaveAndQuit}, {GetParam().fault});
+  EXPECT_EQ(got.status, 0);
+  EXPECT_EQ(got.errors, kCannotKeep + std::string(GetParam().warning) + "); save to keep it\n");
+  EXPECT_EQ(got.catalogue, fileImage({kDune, kEmma, kHobbit}));
+  EXPECT_FALSE(has(kJournal)) << "the save took what there was";
+}
+
+TEST_P(JournalFaultTest, AKillAfterwardsLeavesWhatWasKeptBeforeTheFault) {
+  atTerminal({entering({kEmma, kHobbit}), {{kChooseIt, "", false, SIGKILL}}}, {GetParam().fault});
+  const int kept = GetParam().booksKept;
+  EXPECT_EQ(has(kJournal), kept >= 0);
+  if (kept < 0) return;
+  ToolOutcome shown = runCommand(dir_, {"recover"});
+  EXPECT_NE(shown.output.find(": " + std::to_string(kept) + (kept == 1 ? " book" : " books") +
+                              " entered, 0 edited,"),
+            std::string::npos)
+      << shown.output;
+}
+
+TEST_F(UnsavedWorkTest, AJournalThatCannotBeReadIsLeftAloneAndTheSessionGoesOn) {
+  Outcome got = atTerminal({entering({kEmma}), kSaveAndQuit},
+                           {{"openat", "", 1, "EACCES", "", kJournal}});
+  EXPECT_EQ(got.errors, "quillmere: .quillmere-unsaved cannot be read as unsaved work, and is "
+                        "left alone; this session's work is not kept until it is saved\n");
+  EXPECT_EQ(got.catalogue, fileImage({kDune, kEmma}));
+  writeFile(dir_ + "/" + kJournal, "someone else's");
+  got = atTerminal({entering({kEmma}), kSaveAndQuit});
+  EXPECT_EQ(got.errors, "quillmere: .quillmere-unsaved cannot be read as unsaved work, and is "
+                        "left alone; this session's work is not kept until it is saved\n");
+  EXPECT_EQ(readFile(dir_ + "/" + kJournal), "someone else's") << "never written over";
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, JournalFaultTest, ::testing::ValuesIn(kJournalFaults),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace quillmere::testing
