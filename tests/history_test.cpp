@@ -186,6 +186,14 @@ TEST_F(HistoryTest, UndoWithAMissingCatalogueBringsItBack) {
   EXPECT_EQ(get("CATALOGUE"), fileImage({kDune}));
 }
 
+TEST_F(HistoryTest, AChangeIsShownWithItsControlCharactersInCaretNotation) {
+  put("CATALOGUE", kTwo);
+  ok({"add", "--title", "Esc\x1b[31m\nred"});
+  const std::string history = ok({"history"}).output;
+  EXPECT_TRUE(history.ends_with("  add --title Esc^[[31m red\n")) << history;
+  EXPECT_NE(ok({"diff"}).output.find("(before \"add --title Esc^[[31m red\", "), std::string::npos);
+}
+
 TEST_F(HistoryTest, UndoWithNoHistorySaysSo) {
   put("CATALOGUE", kTwo);
   ToolOutcome got = run({"undo"});

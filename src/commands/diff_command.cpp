@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/caret_notation.h"
 #include "catalogue/catalogue.h"
 #include "commands/catalogue_diff.h"
 #include "commands/catalogue_versions.h"
@@ -13,7 +14,8 @@ namespace quillmere::commands {
 namespace {
 
 std::string versionTitle(const HistoryEntry& entry) {
-  return "version " + std::to_string(entry.number) + " (before \"" + entry.change + "\", " +
+  return "version " + std::to_string(entry.number) + " (before \"" +
+         inCaretNotation(entry.change) + "\", " +
          localTimeText(entry.replacedAt) + ")";
 }
 

@@ -2,6 +2,7 @@
 #include <memory>
 #include <string>
 
+#include "catalogue/caret_notation.h"
 #include "catalogue/catalogue.h"
 #include "commands/catalogue_diff.h"
 #include "commands/catalogue_versions.h"
@@ -36,7 +37,7 @@ int showHistory() {
   for (auto entry = versions.entries.rbegin(); entry != versions.entries.rend(); ++entry) {
     auto version = std::make_unique<Catalogue>();
     Row row{std::to_string(entry->number), localTimeText(entry->replacedAt), "?", "?",
-            entry->change};
+            inCaretNotation(entry->change)};
     if (loadVersion(versions, entry->number, *version)) {
       row.books = std::to_string(version->count) + (version->count == 1 ? " book" : " books");
       if (after != nullptr) row.counts = changeCounts(compareCatalogues(*version, *after));

@@ -2,6 +2,7 @@
 #include <memory>
 #include <string>
 
+#include "catalogue/caret_notation.h"
 #include "catalogue/catalogue.h"
 #include "commands/catalogue_diff.h"
 #include "commands/catalogue_versions.h"
@@ -55,7 +56,7 @@ int undo(const UndoOptions& options) {
   Catalogue& catalogue = theCatalogue();
   const CatalogueChanges changes = compareCatalogues(catalogue, *restored);
   const std::string what = "version " + std::to_string(target->number) + ", CATALOGUE as it was "
-                           "before \"" + target->change + "\" (" +
+                           "before \"" + inCaretNotation(target->change) + "\" (" +
                            localTimeText(target->replacedAt) + ")";
   if (changes.none()) {
     writeOut("CATALOGUE already holds " + what + "; nothing was changed.\n");
