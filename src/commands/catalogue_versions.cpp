@@ -10,8 +10,7 @@ namespace quillmere::commands {
 
 CatalogueVersions catalogueHistory() {
   CatalogueVersions versions;
-  const std::optional<std::string> target = followLinks(cataloguePath().c_str());
-  versions.folder = historyFolderOf(target ? *target : cataloguePath());
+  versions.folder = historyFolderOf(cataloguePath());
   versions.entries = readHistory(versions.folder);
   return versions;
 }

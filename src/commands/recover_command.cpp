@@ -24,10 +24,6 @@ struct RecoverOptions {
   std::string wait;
 };
 
-std::string books(int count, const char* what) {
-  return std::to_string(count) + (count == 1 ? " book " : " books ") + what;
-}
-
 // Reads the journal to recover; false after saying why it cannot be.
 bool readWork(const std::string& path, bool named, Journal& journal) {
   switch (readJournal(path, journal)) {
@@ -58,17 +54,12 @@ void copyCatalogue(const Catalogue& from, Catalogue& to) {
 
 int recover(const RecoverOptions& options) {
   std::string path = options.file;
-  if (path.empty()) {
-    const std::optional<std::string> target = followLinks(cataloguePath().c_str());
-    path = journalPathOf(target ? *target : cataloguePath());
-  }
+  if (path.empty()) path = journalPathOf(cataloguePath());
   Journal journal;
   if (!options.apply && !options.discard) {
     if (!readWork(path, !options.file.empty(), journal)) return 1;
     const bool same = journal.stamp == stampOf(cataloguePath());
-    std::string said = "Unsaved work from " + localTimeText(journal.began) + ": " +
-                       books(journal.entered(), "entered") + ", " +
-                       std::to_string(journal.edited()) + " edited, " +
+    std::string said = journal.summary() + ", " +
                        (same ? "on CATALOGUE as it is now.\n"
                              : "on CATALOGUE as it was before a later save: --apply would add "
                                "only the books entered, at its end.\n");

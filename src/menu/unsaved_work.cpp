@@ -13,7 +13,6 @@
 #include "catalogue/catalogue.h"
 #include "console/output.h"
 #include "console/yes_no.h"
-#include "storage/catalogue_history.h"
 #include "storage/catalogue_path.h"
 #include "storage/record_format.h"
 #include "storage/recovery_journal.h"
@@ -33,18 +32,9 @@ void warn(const std::string& warning) {
   writeFully(STDERR_FILENO, line.data(), line.size());
 }
 
-std::string journalPath() {
-  const std::optional<std::string> target = followLinks(cataloguePath().c_str());
-  return journalPathOf(target ? *target : cataloguePath());
-}
-
 void say(const std::string& text) {
   writeText(text);
   writeText("\n");
-}
-
-std::string books(int count, const char* what) {
-  return std::to_string(count) + (count == 1 ? " book " : " books ") + what;
 }
 
 void keep(char kind, std::int32_t slot) {
@@ -82,9 +72,7 @@ bool askYesNo(const char* question) {
 // Offers the work in `found`, made on the catalogue as `found.stamp` says.
 void offer(const std::string& path, const Journal& found) {
   const bool sameCatalogue = found.stamp == stampOf(cataloguePath());
-  writeText("Unsaved work from " + localTimeText(found.began) + ": " +
-            books(found.entered(), "entered") + ", " + std::to_string(found.edited()) +
-            " edited.\n");
+  say(found.summary() + ".");
   if (!sameCatalogue) {
     say("CATALOGUE has been saved since, so a book number in it may now be another book: "
         "only the books entered can be restored, at the end of the catalogue.");
@@ -98,8 +86,9 @@ void offer(const std::string& path, const Journal& found) {
       journal->finish();
       for (std::int32_t slot : applied.entered) keep('E', slot);
     }
-    say("Restored " + books(static_cast<int>(applied.entered.size()), "entered") + ", " +
-        std::to_string(applied.changed.size()) + " edited" +
+    say("Restored " +
+        workDone(static_cast<int>(applied.entered.size()),
+                 static_cast<int>(applied.changed.size())) +
         (applied.leftOut > 0 ? "; " + std::to_string(applied.leftOut) + " did not fit" : "") +
         ". Save to keep them.");
     writeText("\n");
@@ -122,7 +111,7 @@ void offer(const std::string& path, const Journal& found) {
 
 void startUnsavedWork() {
   if (::isatty(STDIN_FILENO) != 1 || ::isatty(STDOUT_FILENO) != 1) return;
-  const std::string path = journalPath();
+  const std::string path = journalPathOf(cataloguePath());
   Journal found;
   const JournalRead read = readJournal(path, found);
   static JournalWriter writer(path);

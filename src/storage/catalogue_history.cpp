@@ -107,8 +107,9 @@ std::uint64_t sizeOf(const std::string& path) {
 
 }  // namespace
 
-std::string historyFolderOf(const std::string& target) {
-  return directoryOf(target) + "/" + kHistoryFolder;
+std::string historyFolderOf(const std::string& path) {
+  const std::optional<std::string> target = followLinks(path.c_str());
+  return directoryOf(target ? *target : path) + "/" + kHistoryFolder;
 }
 
 std::string versionPath(const std::string& folder, int number) {

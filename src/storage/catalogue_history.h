@@ -26,8 +26,9 @@ struct HistoryEntry {
   std::string change;           // what replaced it: "menu save", "remove 3 7"
 };
 
-// The history folder beside the catalogue file at `target` (links followed).
-std::string historyFolderOf(const std::string& target);
+// The history folder beside the catalogue file at `path`, once links are
+// followed.
+std::string historyFolderOf(const std::string& path);
 
 // The file of version `number` in `folder`.
 std::string versionPath(const std::string& folder, int number);

@@ -11,6 +11,7 @@
 #include <map>
 #include <set>
 
+#include "storage/catalogue_history.h"
 #include "storage/catalogue_path.h"
 #include "storage/new_file.h"
 #include "storage/record_format.h"
@@ -79,8 +80,18 @@ int Journal::edited() const {
   return static_cast<int>(editedSlots.size());
 }
 
-std::string journalPathOf(const std::string& target) {
-  return directoryOf(target) + "/" + kJournalFile;
+std::string workDone(int entered, int edited) {
+  return std::to_string(entered) + (entered == 1 ? " book" : " books") + " entered, " +
+         std::to_string(edited) + " edited";
+}
+
+std::string Journal::summary() const {
+  return "Unsaved work from " + localTimeText(began) + ": " + workDone(entered(), edited());
+}
+
+std::string journalPathOf(const std::string& path) {
+  const std::optional<std::string> target = followLinks(path.c_str());
+  return directoryOf(target ? *target : path) + "/" + kJournalFile;
 }
 
 JournalRead readJournal(const std::string& path, Journal& journal) {

@@ -42,10 +42,16 @@ struct Journal {
 
   int entered() const;
   int edited() const;  // books changed that were there before the work began
+
+  // "Unsaved work from 2026-12-15 14:03: 3 books entered, 1 edited"
+  std::string summary() const;
 };
 
-// The journal beside the catalogue file at `target` (links followed).
-std::string journalPathOf(const std::string& target);
+// "3 books entered, 1 edited".
+std::string workDone(int entered, int edited);
+
+// The journal beside the catalogue file at `path`, once links are followed.
+std::string journalPathOf(const std::string& path);
 
 enum class JournalRead { kRead, kMissing, kUnreadable, kNotAJournal };
 
