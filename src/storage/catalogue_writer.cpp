@@ -5,10 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "storage/catalogue_history.h"
 #include "storage/catalogue_path.h"
@@ -40,11 +41,53 @@ class EndingSignalsHeld {
   sigset_t previous_;
 };
 
+// The file a save replaces, read back to compare the new image with as it
+// is written: a save of what the file already holds keeps no version of it.
+// (Read, not mapped: a file cut short meanwhile must not end the save by
+// SIGBUS.)
+class OldImage {
+ public:
+  OldImage(const std::string& path, bool wanted) {
+    if (!wanted) return;
+    fd_ = retryInterrupted([&] { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC); });
+    struct stat status;
+    if (fd_ >= 0 && ::fstat(fd_, &status) == 0) size_ = static_cast<std::size_t>(status.st_size);
+  }
+  ~OldImage() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  OldImage(const OldImage&) = delete;
+  OldImage& operator=(const OldImage&) = delete;
+
+  // Whether `size` bytes written at `offset` are the old file's there.
+  bool holds(std::size_t offset, const unsigned char* data, std::size_t size) const {
+    if (fd_ < 0 || offset + size > size_) return false;
+    unsigned char piece[16 * 1024];
+    for (std::size_t done = 0; done < size;) {
+      const std::size_t want = std::min(sizeof piece, size - done);
+      const ssize_t got = retryInterrupted([&] {
+        return ::pread(fd_, piece, want, static_cast<off_t>(offset + done));
+      });
+      if (got <= 0 || std::memcmp(piece, data + done, static_cast<std::size_t>(got)) != 0) {
+        return false;
+      }
+      done += static_cast<std::size_t>(got);
+    }
+    return true;
+  }
+  std::size_t size() const { return size_; }
+
+ private:
+  int fd_ = -1;
+  std::size_t size_ = 0;
+};
+
 // Writes the image through a buffer and remembers how many bytes reached
-// the file, so that a failure can be put down to the count or the records.
+// the file, so that a failure can be put down to the count or the records,
+// and whether all of them are the old file's.
 class ImageWriter {
  public:
-  explicit ImageWriter(int fd) : fd_(fd) {}
+  ImageWriter(int fd, const OldImage& old) : fd_(fd), old_(old) {}
 
   // Room for the next `size` bytes, to be encoded straight into the
   // buffer; nullptr when flushing to make room failed.
@@ -56,6 +99,7 @@ class ImageWriter {
   }
 
   bool flush() {
+    sameAsOld_ = sameAsOld_ && old_.holds(reached_, buffer_, used_);
     const std::size_t written = writeFully(fd_, buffer_, used_);
     reached_ += written;
     const bool ok = written == used_;
@@ -67,16 +111,21 @@ class ImageWriter {
     return reached_ < kCountSize ? SaveOutcome::kCountFailed : SaveOutcome::kDataFailed;
   }
 
+  bool sameAsOld() const { return sameAsOld_ && reached_ == old_.size(); }
+
  private:
   int fd_;
+  const OldImage& old_;
+  bool sameAsOld_ = true;
   unsigned char buffer_[128 * 1024];
   std::size_t used_ = 0;
   std::size_t reached_ = 0;
 };
 
-// Writes the image at the file's current offset.
-SaveOutcome writeImage(int fd, const Catalogue& catalogue) {
-  ImageWriter out(fd);
+// Writes the image at the file's current offset; `unchanged` tells whether
+// it is all that `old` holds.
+SaveOutcome writeImage(int fd, const Catalogue& catalogue, const OldImage& old, bool& unchanged) {
+  ImageWriter out(fd, old);
   unsigned char* at = out.room(kCountSize);
   if (at != nullptr) encodeCount(catalogue.count, at);
   for (int slot = 0; at != nullptr && slot < catalogue.count; ++slot) {
@@ -84,6 +133,7 @@ SaveOutcome writeImage(int fd, const Catalogue& catalogue) {
     if (at != nullptr) encodeBook(*catalogue.books[slot], at);
   }
   const bool ok = at != nullptr && out.flush();
+  unchanged = out.sameAsOld();
   return ok ? SaveOutcome::kSaved : out.failure();
 }
 
@@ -107,8 +157,10 @@ SaveOutcome syncAndClose(int fd, SaveOutcome outcome, Durability durability) {
 void replaceWithNewFile(int fd, const std::string& newFile, const std::string& target,
                         const struct stat* old, const Catalogue& catalogue, Durability durability,
                         bool keepPrevious, const std::string& change, SaveReport& report) {
-  SaveOutcome outcome =
-      copyPermissions(fd, old) ? writeImage(fd, catalogue) : SaveOutcome::kCannotOpen;
+  const OldImage oldImage(target, keepPrevious && old != nullptr);
+  bool unchanged = false;
+  SaveOutcome outcome = copyPermissions(fd, old) ? writeImage(fd, catalogue, oldImage, unchanged)
+                                                 : SaveOutcome::kCannotOpen;
   if (outcome != SaveOutcome::kSaved) report.error = errno;
   outcome = syncAndClose(fd, outcome, durability);
   if (outcome != SaveOutcome::kSaved && report.error == 0) report.error = errno;
@@ -125,7 +177,7 @@ void replaceWithNewFile(int fd, const std::string& newFile, const std::string& t
   if (outcome == SaveOutcome::kSaved && keepPrevious) {
     report.backup = old != nullptr ? keepBackup(target, *old)
                                    : BackupReport{BackupOutcome::kNoPrevious};
-    if (old != nullptr && !holdsImageOf(target.c_str(), catalogue)) history.prepare(target, *old);
+    if (old != nullptr && !unchanged) history.prepare(target, *old);
   }
   if (outcome == SaveOutcome::kSaved &&
       retryInterrupted([&] { return ::rename(newFile.c_str(), target.c_str()); }) != 0) {
@@ -148,26 +200,6 @@ void replaceWithNewFile(int fd, const std::string& newFile, const std::string& t
 }
 
 }  // namespace
-
-bool holdsImageOf(const char* path, const Catalogue& catalogue) {
-  const std::size_t size = kCountSize + std::size_t{kBookRecordSize} * catalogue.count;
-  const int fd = retryInterrupted([&] { return ::open(path, O_RDONLY | O_CLOEXEC); });
-  if (fd < 0) return false;
-  std::vector<unsigned char> image(size), held(size + 1);
-  encodeCount(catalogue.count, image.data());
-  for (int slot = 0; slot < catalogue.count; ++slot) {
-    encodeBook(*catalogue.books[slot], image.data() + kCountSize + slot * kBookRecordSize);
-  }
-  std::size_t got = 0;
-  while (got < held.size()) {
-    const ssize_t read =
-        retryInterrupted([&] { return ::read(fd, held.data() + got, held.size() - got); });
-    if (read <= 0) break;
-    got += static_cast<std::size_t>(read);
-  }
-  ::close(fd);
-  return got == size && std::equal(image.begin(), image.end(), held.begin());
-}
 
 SaveReport writeCatalogueFile(const char* path, const Catalogue& catalogue, Durability durability,
                               bool keepPrevious, const std::string& change) {

@@ -61,9 +61,6 @@ SaveReport writeCatalogueFile(const char* path, const Catalogue& catalogue,
                               Durability durability = Durability::kSynced,
                               bool keepPrevious = false, const std::string& change = "");
 
-// True when the file at `path` holds exactly the image of `catalogue`.
-bool holdsImageOf(const char* path, const Catalogue& catalogue);
-
 }  // namespace quillmere
 
 #endif  // QUILLMERE_STORAGE_CATALOGUE_WRITER_H_
