@@ -237,6 +237,23 @@ TEST_F(HistoryTest, TheNewestHundredAreAlwaysKeptAndOlderOnesWhileTheyFitInFourM
   EXPECT_EQ(get("CATALOGUE")->size(), 4u + 70 * 604);
 }
 
+TEST_F(HistoryTest, WhatAKilledSaveLeftGoesAndLookAlikesStay) {
+  put("CATALOGUE", kTwo);
+  ok({"add", "--title", "T"});
+  const std::string folder = dir_ + "/" + kHistory + "/";
+  for (const char* name : {"pending.a1B2c3", "log.Zx9yW8", "pending.a1B2c", "pending.a1B2c34",
+                           "pending.a1-2c3", "xpending.a1B2c3", "log.Zx9yW", "1~"}) {
+    writeFile(folder + name, "left");
+  }
+  ASSERT_EQ(::mkdir((folder + "pending.folder").c_str(), 0755), 0);
+  ASSERT_EQ(::symlink("1", (folder + "log.link42").c_str()), 0);
+  ok({"add", "--title", "U"});
+  EXPECT_EQ(listDirectory(dir_ + "/" + kHistory),
+            (std::vector<std::string>{"1", "1~", "2", "log", "log.Zx9yW", "pending.a1-2c3",
+                                      "pending.a1B2c", "pending.a1B2c34", "pending.folder",
+                                      "xpending.a1B2c3"}));
+}
+
 TEST_F(HistoryTest, SmallVersionsBeyondAHundredStay) {
   fillHistory(dir_, 104, 1);
   put("CATALOGUE", kTwo);

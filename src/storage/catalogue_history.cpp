@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cctype>
 #include <charconv>
 #include <cstring>
 #include <ctime>
@@ -20,6 +21,8 @@
 namespace quillmere {
 
 namespace {
+
+constexpr char kPendingPrefix[] = "pending.";
 
 std::string logLine(const HistoryEntry& entry) {
   std::string line = std::to_string(entry.number);
@@ -87,13 +90,23 @@ bool syncFolder(const std::string& folder) {
   return ok;
 }
 
-// Removes the pending links that saves killed before keep() left.
+// Whether `name` is `prefix` and six more letters or digits, as
+// makeNewFile names what it makes.
+bool madeFrom(std::string_view name, std::string_view prefix) {
+  return name.size() == prefix.size() + 6 && name.starts_with(prefix) &&
+         std::all_of(name.begin() + prefix.size(), name.end(),
+                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
+}
+
+// Removes what saves killed midway left: pending links, and logs being
+// written anew. Only files: a user's folder of the same name stays.
 void removeLeftovers(const std::string& folder) {
   DIR* listing = ::opendir(folder.c_str());
   if (listing == nullptr) return;
   while (const dirent* entry = ::readdir(listing)) {
     const std::string_view name = entry->d_name;
-    if (name.size() == 14 && name.starts_with("pending.")) {
+    if ((madeFrom(name, kPendingPrefix) || madeFrom(name, std::string(kHistoryLog) + ".")) &&
+        (entry->d_type == DT_REG || entry->d_type == DT_LNK)) {
       ::unlink((folder + "/" + entry->d_name).c_str());
     }
   }
@@ -156,7 +169,7 @@ bool HistoryKeeping::prepare(const std::string& target, const struct stat& old) 
   // Only a saver holding the catalogue's lock is here, so a pending link is
   // one a killed save left.
   if (!madeFolder_) removeLeftovers(folder_);
-  pending_ = folder_ + "/pending.XXXXXX";
+  pending_ = folder_ + "/" + kPendingPrefix + "XXXXXX";
   const int fd = makeNewFile(pending_);  // reserves a name no one else uses
   if (fd < 0) {
     pending_.clear();
@@ -211,12 +224,18 @@ bool HistoryKeeping::keep(const std::string& change) {
   // names a version that is no longer there.
   std::string kept;
   for (std::size_t i = firstKept; i < entries.size(); ++i) kept += logLine(entries[i]);
-  std::string fresh = folder_ + "/log.XXXXXX";
+  std::string fresh = folder_ + "/" + kHistoryLog + ".XXXXXX";
   const int fd = makeNewFile(fresh);
-  if (fd < 0 || ::fchmod(fd, fileMode_) != 0 || !writeAndSync(fd, kept) ||
-      ::rename(fresh.c_str(), log.c_str()) != 0) {
-    if (fd >= 0) ::unlink(fresh.c_str());
-    return true;  // the version is kept; the old ones stay a while longer
+  if (fd < 0) return true;  // the version is kept; the old ones stay a while longer
+  bool written = false;  // writeAndSync closes the file
+  if (::fchmod(fd, fileMode_) == 0) {
+    written = writeAndSync(fd, kept);
+  } else {
+    ::close(fd);
+  }
+  if (!written || ::rename(fresh.c_str(), log.c_str()) != 0) {
+    ::unlink(fresh.c_str());
+    return true;
   }
   for (std::size_t i = 0; i < firstKept; ++i) {
     ::unlink(versionPath(folder_, entries[i].number).c_str());
