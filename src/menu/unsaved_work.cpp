@@ -102,7 +102,8 @@ void offer(const std::string& path, const Journal& found) {
          "in " + kJournalFile + ", and this session's work is not kept there");
     return;
   }
-  const std::string name = aside.substr(aside.rfind('/') + 1);
+  // As recover takes it from where the program was started.
+  const std::string name = aside.starts_with("./") ? aside.substr(2) : aside;
   say("Kept as " + name + ": quillmere recover " + name + " --apply adds it to the catalogue.");
   writeText("\n");
 }
