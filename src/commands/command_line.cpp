@@ -36,11 +36,10 @@ constexpr CommandRow kCommands[] = {
     {"export", "write the catalogue as CSV", declareExport},
     {"import", "add the books of a CSV file, from this program or a service", declareImport},
     {"check", "report what keeps a catalogue file from loading cleanly", declareCheck},
-    {"history", "list the versions of the catalogue that earlier saves replaced", declareHistory},
-    {"diff", "show what changed between versions of the catalogue", declareDiff},
-    {"undo", "put back the catalogue as it was before the latest change, or a version",
-     declareUndo},
-    {"recover", "show or apply the work a menu left unsaved", declareRecover},
+    {"history", "list the versions of the catalogue that saves replaced", declareHistory},
+    {"diff", "show what changed between versions", declareDiff},
+    {"undo", "put back the catalogue as it was before a change", declareUndo},
+    {"recover", "show or apply the menu's unsaved work", declareRecover},
 };
 
 constexpr const char kHelp[] = "help";

@@ -52,10 +52,10 @@ CommandRun declareDiff(CLI::App& command) {
   auto named = std::make_shared<std::vector<std::string>>();
   command.add_option("V", *named, "versions, as quillmere history numbers them")->expected(0, 2);
   command.footer(
-      "Without V, the latest change: the newest version against CATALOGUE now. With V, that\n"
-      "version against CATALOGUE now; with V W, version V against version W. Lines begin\n"
-      "with - for a book removed, + for one added, ~ for one changed, with each field it\n"
-      "changed below it.");
+      "Without V, the latest change: the newest version against CATALOGUE now. With\n"
+      "V, that version against CATALOGUE now; with V W, version V against version W.\n"
+      "Lines begin with - for a book removed, + for one added, ~ for one changed,\n"
+      "with each field it changed below it.");
   return [named] { return showDiff(*named); };
 }
 

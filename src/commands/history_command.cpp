@@ -68,10 +68,11 @@ int showHistory() {
 
 CommandRun declareHistory(CLI::App& command) {
   command.footer(
-      "One line a version, newest first: its number, when it was replaced, its books, what the\n"
-      "change that replaced it did (+added -removed ~changed), and that change. Version N is\n"
-      "CATALOGUE as it was before change N. The newest 100 are always kept, older ones while\n"
-      "all of them take less than 4 MiB, in .quillmere-history beside CATALOGUE.");
+      "One line a version, newest first: its number, when it was replaced, its books,\n"
+      "what the change that replaced it did (+added -removed ~changed), and that\n"
+      "change. Version N is CATALOGUE as it was before change N. The newest 100 are\n"
+      "always kept, older ones while all of them take less than 4 MiB, in .quillmere-\n"
+      "history beside CATALOGUE.");
   return [] { return showHistory(); };
 }
 

@@ -121,11 +121,12 @@ CommandRun declareRecover(CLI::App& command) {
       ->excludes(apply);
   declareWait(command, options->wait);
   command.footer(
-      "The menu, at a terminal, keeps each book entered or edited and not yet saved in\n"
-      ".quillmere-unsaved beside CATALOGUE, and offers it at its next start; work declined\n"
-      "there is set aside as .quillmere-unsaved-DATE. Without an option, shows the work.\n"
-      "Applied to a CATALOGUE saved since the work was done, only the books entered are\n"
-      "added, at its end: the numbers of the books edited may now be other books'.");
+      "The menu, at a terminal, keeps each book entered or edited and not yet saved\n"
+      "in .quillmere-unsaved beside CATALOGUE, and offers it at its next start; work\n"
+      "declined there is set aside as .quillmere-unsaved-DATE. Without an option,\n"
+      "shows the work. Applied to a CATALOGUE saved since the work was done, only the\n"
+      "books entered are added, at its end: the numbers of the books edited may now\n"
+      "be other books'.");
   return [options] { return recover(*options); };
 }
 

@@ -81,10 +81,11 @@ CommandRun declareUndo(CLI::App& command) {
   command.add_option("V", options->version, "the version to put back (quillmere history)");
   declareWait(command, options->wait);
   command.footer(
-      "Without V, puts back CATALOGUE as it was before the latest change; an undo is a change\n"
-      "too, and undo after undo goes on back, one change at a time. With V, puts back that\n"
-      "version. Says what it changed, as quillmere diff does, and can itself be undone: the\n"
-      "file it replaces is kept in the history, as every save's is.");
+      "Without V, puts back CATALOGUE as it was before the latest change; an undo is\n"
+      "a change too, and undo after undo goes on back, one change at a time. With V,\n"
+      "puts back that version. Says what it changed, as quillmere diff does, and can\n"
+      "itself be undone: the file it replaces is kept in the history, as every save's\n"
+      "is.");
   return [options] { return undo(*options); };
 }
 
