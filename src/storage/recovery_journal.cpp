@@ -10,6 +10,7 @@
 #include <ctime>
 #include <map>
 #include <set>
+#include <type_traits>
 
 #include "storage/catalogue_history.h"
 #include "storage/catalogue_path.h"
@@ -26,26 +27,20 @@ constexpr char kMagic[] = "QMJ1";
 constexpr std::size_t kHeaderSize = 4 + 4 * 8;
 constexpr std::size_t kEntrySize = 1 + 4 + kBookRecordSize;
 
-void encode64(std::int64_t value, unsigned char* out) {
-  const auto bits = static_cast<std::uint64_t>(value);
-  for (int i = 0; i < 8; ++i) out[i] = static_cast<unsigned char>(bits >> (8 * i));
+// Numbers little-endian, whatever the host, as in CATALOGUE.
+template <typename Number>
+void encodeLittle(Number value, unsigned char* out) {
+  const auto bits = static_cast<std::make_unsigned_t<Number>>(value);
+  for (std::size_t i = 0; i < sizeof bits; ++i) out[i] = static_cast<unsigned char>(bits >> (8 * i));
 }
 
-std::int64_t decode64(const unsigned char* in) {
-  std::uint64_t bits = 0;
-  for (int i = 0; i < 8; ++i) bits |= static_cast<std::uint64_t>(in[i]) << (8 * i);
-  return static_cast<std::int64_t>(bits);
-}
-
-void encode32(std::int32_t value, unsigned char* out) {
-  const auto bits = static_cast<std::uint32_t>(value);
-  for (int i = 0; i < 4; ++i) out[i] = static_cast<unsigned char>(bits >> (8 * i));
-}
-
-std::int32_t decode32(const unsigned char* in) {
-  std::uint32_t bits = 0;
-  for (int i = 0; i < 4; ++i) bits |= static_cast<std::uint32_t>(in[i]) << (8 * i);
-  return static_cast<std::int32_t>(bits);
+template <typename Number>
+Number decodeLittle(const unsigned char* in) {
+  std::make_unsigned_t<Number> bits = 0;
+  for (std::size_t i = 0; i < sizeof bits; ++i) {
+    bits |= static_cast<std::make_unsigned_t<Number>>(in[i]) << (8 * i);
+  }
+  return static_cast<Number>(bits);
 }
 
 bool writeSynced(int fd, const unsigned char* bytes, std::size_t size) {
@@ -121,13 +116,14 @@ JournalRead readJournal(const std::string& path, Journal& journal) {
   if (bytes.size() < kHeaderSize || std::memcmp(in, kMagic, 4) != 0) {
     return JournalRead::kNotAJournal;
   }
-  journal.stamp = {decode64(in + 4), decode64(in + 12), decode64(in + 20)};
-  journal.began = decode64(in + 28);
+  journal.stamp = {decodeLittle<std::int64_t>(in + 4), decodeLittle<std::int64_t>(in + 12),
+                   decodeLittle<std::int64_t>(in + 20)};
+  journal.began = decodeLittle<std::int64_t>(in + 28);
   journal.entries.clear();
   for (std::size_t at = kHeaderSize; at + kEntrySize <= bytes.size(); at += kEntrySize) {
     JournalEntry entry;
     entry.kind = static_cast<char>(in[at]);
-    entry.slot = decode32(in + at + 1);
+    entry.slot = decodeLittle<std::int32_t>(in + at + 1);
     if ((entry.kind != 'E' && entry.kind != 'C') || entry.slot < 0 || entry.slot >= kMaxBooks) {
       break;  // nothing after a damaged entry can be trusted
     }
@@ -188,10 +184,10 @@ bool JournalWriter::append(char kind, std::int32_t slot, const Book& book,
     if (!carriedOn_) {
       unsigned char header[kHeaderSize];
       std::memcpy(header, kMagic, 4);
-      encode64(stamp.size, header + 4);
-      encode64(stamp.seconds, header + 12);
-      encode64(stamp.nanoseconds, header + 20);
-      encode64(::time(nullptr), header + 28);
+      encodeLittle(stamp.size, header + 4);
+      encodeLittle(stamp.seconds, header + 12);
+      encodeLittle(stamp.nanoseconds, header + 20);
+      encodeLittle<std::int64_t>(::time(nullptr), header + 28);
       // The journal's name must last as well as its entries.
       const int directory = openDirectory(directoryOf(path_));
       const bool ok = writeSynced(fd_, header, sizeof header) && directory >= 0 &&
@@ -209,7 +205,7 @@ bool JournalWriter::append(char kind, std::int32_t slot, const Book& book,
   }
   unsigned char entry[kEntrySize];
   entry[0] = static_cast<unsigned char>(kind);
-  encode32(slot, entry + 1);
+  encodeLittle(slot, entry + 1);
   encodeBook(book, entry + 5);
   return writeSynced(fd_, entry, sizeof entry);
 }
