@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -45,17 +47,14 @@ struct ShortCase {
   Shortness shortness;
 };
 
-// In a fresh directory, with every write cut short as the row says.
-class ShortWriteTest : public ::testing::TestWithParam<ShortCase> {
+// In a fresh directory of its own, with the process's catalogue empty.
+class InFreshDirectory : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_NE(::getcwd(previous_, sizeof previous_), nullptr);
     dir_ = testing::makeDirectory();
     ASSERT_EQ(::chdir(dir_.c_str()), 0);
     resetCatalogue(theCatalogue());
-    shortness = GetParam().shortness;
-    calls = 0;
-    replaceWriteCall(shortWrite);
   }
   void TearDown() override {
     replaceWriteCall(nullptr);
@@ -91,6 +90,17 @@ class ShortWriteTest : public ::testing::TestWithParam<ShortCase> {
 
   char previous_[4096];
   std::string dir_;
+};
+
+// With every write cut short as the row says.
+class ShortWriteTest : public InFreshDirectory, public ::testing::WithParamInterface<ShortCase> {
+ protected:
+  void SetUp() override {
+    InFreshDirectory::SetUp();
+    shortness = GetParam().shortness;
+    calls = 0;
+    replaceWriteCall(shortWrite);
+  }
 };
 
 TEST_P(ShortWriteTest, TheConsolesOutputArrivesWhole) {
@@ -138,6 +148,59 @@ INSTANTIATE_TEST_SUITE_P(Writes, ShortWriteTest,
                                            ShortCase{"ThreeBytesAtATime", Shortness::kThreeBytes},
                                            ShortCase{"AllButTheLastByte", Shortness::kAllButOne}),
                          [](const auto& info) { return info.param.name; });
+
+// A disk that fills up after `room` more bytes: writes take what still
+// fits, then fail with ENOSPC.
+std::size_t room = 0;
+
+ssize_t fillingWrite(int fd, const void* data, std::size_t size) {
+  if (room == 0) {
+    errno = ENOSPC;
+    return -1;
+  }
+  const std::size_t n = std::min(size, room);
+  room -= n;
+  return ::write(fd, data, n);
+}
+
+struct FullAt {
+  const char* name;
+  std::size_t room;
+  SaveOutcome outcome;
+};
+
+using SaveAccounting = InFreshDirectory;
+
+// 250 books are 151,004 bytes, written through a 128 KiB buffer: the disk
+// fills inside the count, just after it, inside the first buffer, at its
+// end, in the second, and one byte short of the last record's end. Only
+// the first is the count's failure; each leaves the old file alone.
+TEST_F(SaveAccounting, AFullDiskIsTheCountsFailureOnlyUntilTheCountIsWhole) {
+  const std::string old = testing::fileImage(books(3));
+  fill(books(250));
+  const FullAt cases[] = {
+      {"InsideTheCount", 2, SaveOutcome::kCountFailed},
+      {"JustAfterTheCount", 4, SaveOutcome::kDataFailed},
+      {"InsideTheFirstBuffer", 1000, SaveOutcome::kDataFailed},
+      {"AtTheFirstBuffersEnd", 128 * 1024, SaveOutcome::kDataFailed},
+      {"InTheSecondBuffer", 128 * 1024 + 100, SaveOutcome::kDataFailed},
+      {"InTheLastRecord", 151004 - 1, SaveOutcome::kDataFailed},
+  };
+  for (const FullAt& at : cases) {
+    testing::writeFile(dir_ + "/CATALOGUE", old);
+    room = at.room;
+    replaceWriteCall(fillingWrite);
+    const SaveReport report = writeCatalogueFile("CATALOGUE", theCatalogue());
+    replaceWriteCall(nullptr);
+    EXPECT_EQ(report.outcome, at.outcome) << at.name;
+    EXPECT_EQ(report.error, ENOSPC) << at.name;
+    EXPECT_EQ(testing::readFile(dir_ + "/CATALOGUE"), old) << at.name;
+    EXPECT_EQ(testing::listDirectory(dir_), std::vector<std::string>{"CATALOGUE"}) << at.name;
+  }
+  room = 151004;  // exactly enough
+  replaceWriteCall(fillingWrite);
+  EXPECT_EQ(writeCatalogueFile("CATALOGUE", theCatalogue()).outcome, SaveOutcome::kSaved);
+}
 
 }  // namespace
 }  // namespace quillmere

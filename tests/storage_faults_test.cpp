@@ -319,11 +319,61 @@ std::vector<std::string> callsOf(const std::vector<std::string>& trace, const st
   return found;
 }
 
-TEST(SaveCalls, TheImageIsWrittenSyncedClosedRenamedAndTheDirectorySyncedBeforeSuccessIsSaid) {
+// One writer of the catalogue: how it is run, the file it leaves, and
+// the words that say it succeeded (none: it says nothing).
+struct Writer {
+  std::string name;
+  Session session;
+  std::string image;
+  std::string told;
+};
+
+// A history whose version 1 holds Dune alone, as a save would leave it.
+void historyOfDune(const std::string& dir) {
+  ::mkdir((dir + "/.quillmere-history").c_str(), 0755);
+  writeFile(dir + "/.quillmere-history/1", kOne);
+  writeFile(dir + "/.quillmere-history/log", "1\t1797000000\tadd Emma\n");
+}
+
+// Unsaved work that entered T, made on another catalogue.
+void unsavedWork(const std::string& dir) {
+  writeFile(dir + "/.quillmere-unsaved", "QMJ1" + std::string(32, '\0') + "E" +
+                                             std::string("\x02\0\0\0", 4) + recordImage({"T"}));
+}
+
+std::vector<Writer> everyWriter() {
+  const std::string withT = fileImage({kDune, kEmma, {"T"}});
+  const auto command = [](std::vector<std::string> args,
+                          std::function<void(const std::string&)> prepare = nullptr) {
+    return commandSession(std::move(args), kTwo, {}, std::move(prepare));
+  };
+  return {
+      {"MenuSave", savingEmma(), kTwo, "Succes writing"},
+      {"Add", command({"add", "--title", "T"}), withT, "\"3\\n\""},
+      {"Edit", command({"edit", "2", "--title", "T"}),
+       fileImage({kDune, {"T", "Jane Austen", "John Murray", "Novel", 1815, 1, 474}}), ""},
+      {"Remove", command({"remove", "--yes", "1"}), fileImage({kEmma}), "Removed 1 book"},
+      {"Import",
+       command({"import", "in.csv"},
+               [](const std::string& dir) {
+                 writeFile(dir + "/in.csv", "Title,Author,Publisher,Genre,Year,Edition,Pages\n"
+                                            "T,,,,0,0,0\n");
+               }),
+       withT, "Imported 1 book"},
+      {"Undo", command({"undo"}, historyOfDune), kOne, "Put back version 1"},
+      {"Recover", command({"recover", "--apply"}, unsavedWork), withT,
+       "Applied the unsaved work"},
+  };
+}
+
+class SaveCallsTest : public ::testing::TestWithParam<Writer> {};
+
+TEST_P(SaveCallsTest, TheImageIsWrittenSyncedClosedRenamedAndTheDirectorySyncedBeforeSuccessIsSaid) {
+  const Writer& w = GetParam();
   std::vector<std::string> trace;
-  Outcome got = runTraced(savingEmma(), "openat,write,fsync,close,link,rename", trace);
-  ASSERT_EQ(got.status, 0);
-  ASSERT_EQ(got.catalogue, kTwo);
+  Outcome got = runTraced(w.session, "openat,write,fsync,close,link,rename", trace);
+  ASSERT_EQ(got.status, 0) << got.errors;
+  ASSERT_EQ(got.catalogue, w.image);
   // Each call's place in the trace; the new file is the only .CATALOGUE.
   const auto at = [&](const std::string& what, std::size_t from = 0) {
     for (std::size_t i = from; i < trace.size(); ++i) {
@@ -332,8 +382,9 @@ TEST(SaveCalls, TheImageIsWrittenSyncedClosedRenamedAndTheDirectorySyncedBeforeS
     ADD_FAILURE() << "no " << what << " after line " << from << " in the trace";
     return trace.size();
   };
-  const std::size_t created = at("O_CREAT|O_EXCL");
+  const std::size_t created = at(".CATALOGUE.");
   ASSERT_LT(created, trace.size());
+  EXPECT_NE(trace[created].find("O_CREAT|O_EXCL"), std::string::npos) << trace[created];
   std::size_t written = 0, lastWrite = created;
   for (std::size_t i = created; i < trace.size(); ++i) {
     if (trace[i].find("write(") == std::string::npos || trace[i].find(".CATALOGUE.") == std::string::npos) {
@@ -342,23 +393,36 @@ TEST(SaveCalls, TheImageIsWrittenSyncedClosedRenamedAndTheDirectorySyncedBeforeS
     written += std::stoul(trace[i].substr(trace[i].rfind("= ") + 2));
     lastWrite = i;
   }
-  EXPECT_EQ(written, kTwo.size()) << "the whole image, and nothing else";
+  EXPECT_EQ(written, w.image.size()) << "the whole image, and nothing else";
   const std::size_t synced = at("fsync(", lastWrite);
+  ASSERT_LT(synced, trace.size());
   EXPECT_NE(trace[synced].find(".CATALOGUE."), std::string::npos) << trace[synced];
   const std::size_t closed = at("close(", synced);
+  ASSERT_LT(closed, trace.size());
   EXPECT_NE(trace[closed].find(".CATALOGUE.") , std::string::npos) << trace[closed];
   EXPECT_NE(trace[closed].find("= 0"), std::string::npos) << trace[closed];
   // The old file is linked and renamed over CATALOGUE~ first, then replaced.
   const std::size_t backedUp = at("\"CATALOGUE~\") = 0", closed);
+  ASSERT_LT(backedUp, trace.size());
   EXPECT_NE(trace[backedUp].find("rename("), std::string::npos) << trace[backedUp];
   const std::size_t renamed = at("\"CATALOGUE\") = 0", backedUp);
+  ASSERT_LT(renamed, trace.size());
   EXPECT_NE(trace[renamed].find("rename(\"./.CATALOGUE."), std::string::npos) << trace[renamed];
+  // The next sync is the directory's own: not the new file's, and not the
+  // history's that follow.
   const std::size_t directorySynced = at("fsync(", renamed);
+  ASSERT_LT(directorySynced, trace.size());
   EXPECT_EQ(trace[directorySynced].find(".CATALOGUE"), std::string::npos) << trace[directorySynced];
-  const std::size_t told = at("Succes writing", directorySynced);
+  EXPECT_EQ(trace[directorySynced].find("/.quillmere-"), std::string::npos) << trace[directorySynced];
+  if (w.told.empty()) return;
+  const std::size_t told = at(w.told, directorySynced);
+  ASSERT_LT(told, trace.size());
   EXPECT_NE(trace[told].find("write(1"), std::string::npos) << trace[told];
-  EXPECT_EQ(callsOf(trace, "Succes writing").size(), 1u);
+  EXPECT_EQ(callsOf(trace, w.told).size(), 1u);
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryWriter, SaveCallsTest, ::testing::ValuesIn(everyWriter()),
+                         [](const auto& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace quillmere::testing
