@@ -178,6 +178,19 @@ TEST_F(HistoryTest, UndoGoesBackOneChangeAtATimeAndCanItselfBeUndone) {
   EXPECT_EQ(linesOf(ok({"history"}).output).size(), 5u) << "nothing kept for no change";
 }
 
+TEST_F(HistoryTest, UndoPutsBackTheOrderToo) {
+  put("CATALOGUE", kTwo);
+  ok({"remove", "--yes", "1"});
+  ok({"add", "--title", "Dune", "--author", "Frank Herbert", "--publisher", "Chilton",
+      "--genre", "SF", "--year", "1965", "--edition", "1", "--pages", "412"});
+  ASSERT_EQ(get("CATALOGUE"), fileImage({kEmma, kDune}));
+  ToolOutcome got = ok({"undo", "1"});
+  EXPECT_EQ(get("CATALOGUE"), kTwo);
+  EXPECT_TRUE(got.output.ends_with(": +0 -0 ~0\n    (the same books, numbered as they were "
+                                   "then)\n"))
+      << got.output;
+}
+
 TEST_F(HistoryTest, UndoWithAMissingCatalogueBringsItBack) {
   put("CATALOGUE", fileImage({kDune}));
   ok({"add", "--title", "Emma"});

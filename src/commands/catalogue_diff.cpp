@@ -96,6 +96,14 @@ CatalogueChanges compareCatalogues(const Catalogue& older, const Catalogue& newe
   return changes;
 }
 
+bool sameInOrder(const Catalogue& one, const Catalogue& other) {
+  if (one.count != other.count) return false;
+  for (std::int32_t slot = 0; slot < one.count; ++slot) {
+    if (contentOf(*one.books[slot]) != contentOf(*other.books[slot])) return false;
+  }
+  return true;
+}
+
 std::string changeCounts(const CatalogueChanges& changes) {
   std::string counts = "+";
   counts += std::to_string(changes.added.size());

@@ -23,6 +23,9 @@ struct CatalogueChanges {
 
 CatalogueChanges compareCatalogues(const Catalogue& older, const Catalogue& newer);
 
+// Whether the two hold the same books under the same numbers.
+bool sameInOrder(const Catalogue& one, const Catalogue& other);
+
 // "+3 -1 ~2": books added, removed and changed.
 std::string changeCounts(const CatalogueChanges& changes);
 

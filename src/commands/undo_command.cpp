@@ -58,11 +58,13 @@ int undo(const UndoOptions& options) {
   const std::string what = "version " + std::to_string(target->number) + ", CATALOGUE as it was "
                            "before \"" + inCaretNotation(target->change) + "\" (" +
                            localTimeText(target->replacedAt) + ")";
-  if (changes.none()) {
+  if (sameInOrder(catalogue, *restored)) {
     writeOut("CATALOGUE already holds " + what + "; nothing was changed.\n");
     return 0;
   }
-  const std::string said = describeChanges(catalogue, *restored, changes);
+  // A book removed and added again comes back to its old number.
+  const std::string said = changes.none() ? "    (the same books, numbered as they were then)\n"
+                                          : describeChanges(catalogue, *restored, changes);
   auto replaced = std::make_unique<Catalogue>();
   std::swap(replaced->books, catalogue.books);
   std::swap(replaced->count, catalogue.count);
