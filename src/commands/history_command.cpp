@@ -71,8 +71,8 @@ CommandRun declareHistory(CLI::App& command) {
       "One line a version, newest first: its number, when it was replaced, its books,\n"
       "what the change that replaced it did (+added -removed ~changed), and that\n"
       "change. Version N is CATALOGUE as it was before change N. The newest 100 are\n"
-      "always kept, older ones while all of them take less than 4 MiB, in .quillmere-\n"
-      "history beside CATALOGUE.");
+      "always kept, older ones while all of them take less than 4 MiB, in\n"
+      ".quillmere-history beside CATALOGUE.");
   return [] { return showHistory(); };
 }
 
