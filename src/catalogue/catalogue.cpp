@@ -1,5 +1,6 @@
 #include "catalogue/catalogue.h"
 
+#include <algorithm>
 #include <new>
 
 namespace quillmere {
@@ -27,9 +28,39 @@ Book* makeBook(Catalogue& catalogue, int slot) {
 
 void failNthBookAllocation(int nth) { allocationsUntilFailure = nth; }
 
+const BookExtras* extrasOf(const Catalogue& catalogue, int slot) {
+  const BookExtras* extras = catalogue.extras[slot].get();
+  return extras != nullptr && !extras->empty() ? extras : nullptr;
+}
+
+BookExtras& extrasFor(Catalogue& catalogue, int slot) {
+  if (!catalogue.extras[slot]) catalogue.extras[slot] = std::make_unique<BookExtras>();
+  return *catalogue.extras[slot];
+}
+
+bool sameExtras(const Catalogue& one, const Catalogue& other) {
+  for (int slot = 0; slot < std::max(one.count, other.count); ++slot) {
+    const BookExtras* a = slot < one.count ? extrasOf(one, slot) : nullptr;
+    const BookExtras* b = slot < other.count ? extrasOf(other, slot) : nullptr;
+    if ((a == nullptr) != (b == nullptr) || (a != nullptr && a->values != b->values)) return false;
+  }
+  return true;
+}
+
+bool holdsExtras(const Catalogue& catalogue) {
+  if (!catalogue.strayExtras.empty()) return true;
+  for (int slot = 0; slot < catalogue.count; ++slot) {
+    if (extrasOf(catalogue, slot) != nullptr) return true;
+  }
+  return false;
+}
+
 void resetCatalogue(Catalogue& catalogue) {
   for (auto& book : catalogue.books) book.reset();
+  for (auto& extras : catalogue.extras) extras.reset();
   catalogue.count = 0;
+  catalogue.strayExtras.clear();
+  catalogue.extrasLeftAlone = false;
 }
 
 }  // namespace quillmere

@@ -4,8 +4,11 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "catalogue/book.h"
+#include "catalogue/book_extras.h"
 
 namespace quillmere {
 
@@ -14,10 +17,30 @@ constexpr int kMaxBooks = 1000;
 // The one store of the process: a fixed table of slots, each empty or
 // owning one record, and the number of books held. Slots 0 to count - 1
 // are the catalogue; the book in slot i is shown as number i + 1.
+//
+// A book's extras travel with it in the slot beside its record (none for
+// most books). Lines of the extras file that belong to no book are kept as
+// they were read, so that saving never drops them; when that file could
+// not be read at all, saves leave it as it is.
 struct Catalogue {
   std::array<std::unique_ptr<Book>, kMaxBooks> books;
   std::int32_t count = 0;
+  std::array<std::unique_ptr<BookExtras>, kMaxBooks> extras;
+  std::vector<std::string> strayExtras;
+  bool extrasLeftAlone = false;
 };
+
+// The extras of the book in `slot`, or nullptr when it has none.
+const BookExtras* extrasOf(const Catalogue& catalogue, int slot);
+
+// The extras of the book in `slot`, made empty when it has none yet.
+BookExtras& extrasFor(Catalogue& catalogue, int slot);
+
+// Whether the books of both, slot by slot, have the same extras.
+bool sameExtras(const Catalogue& one, const Catalogue& other);
+
+// Whether any book has extras, or the extras file has lines of no book.
+bool holdsExtras(const Catalogue& catalogue);
 
 // The process-wide catalogue.
 Catalogue& theCatalogue();

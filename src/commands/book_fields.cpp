@@ -1,5 +1,7 @@
 #include "commands/book_fields.h"
 
+#include <algorithm>
+
 #include "catalogue/catalogue.h"
 #include "catalogue/whole_number.h"
 
@@ -10,10 +12,12 @@ std::optional<BookField> fieldNamed(std::string_view name) {
     if (known.name == name) return known.field;
   }
   if (name == "copyright") return BookField::kYear;
+  if (const std::optional<ExtraField> extra = extraFieldNamed(name)) return fieldOf(*extra);
   return std::nullopt;
 }
 
 std::string_view nameOf(BookField field) {
+  if (const std::optional<ExtraField> extra = extraField(field)) return nameOf(*extra);
   for (const FieldName& known : kFieldNames) {
     if (known.field == field) return known.name;
   }
@@ -21,8 +25,10 @@ std::string_view nameOf(BookField field) {
 }
 
 std::string headingOf(BookField field) {
+  if (field == BookField::kIsbn) return "ISBN";
   std::string heading(nameOf(field));
   heading[0] = static_cast<char>(heading[0] - 'a' + 'A');
+  std::replace(heading.begin(), heading.end(), '-', ' ');
   return heading;
 }
 
@@ -41,7 +47,8 @@ std::optional<std::vector<BookField>> fieldList(std::string_view names, std::str
     if (!field) {
       problem = std::string(option) + ": no field named \"" + std::string(name) +
                 "\"; the fields are number, title, author, publisher, genre, year, edition, "
-                "pages";
+                "pages, and the extras status, wanted, lent-to, lent-since, shelf, series, "
+                "series-number, isbn, rating, tags, notes, added";
       return std::nullopt;
     }
     fields.push_back(*field);
@@ -67,6 +74,13 @@ std::optional<BookText> bookText(BookField field) {
     case BookField::kGenre: return BookText::kGenre;
     default: return std::nullopt;
   }
+}
+
+std::string_view extraValue(std::int32_t index, BookField field) {
+  const std::optional<ExtraField> extra = extraField(field);
+  const BookExtras* extras = extrasOf(theCatalogue(), index);
+  if (!extra || extras == nullptr) return {};
+  return (*extras)[*extra];
 }
 
 std::optional<std::int32_t> bookNumber(std::string_view text) {

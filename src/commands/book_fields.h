@@ -8,12 +8,32 @@
 #include <vector>
 
 #include "catalogue/book.h"
+#include "catalogue/book_extras.h"
 
 namespace quillmere::commands {
 
 // A book's fields as the commands name them; the year is the file's
-// copyright.
-enum class BookField { kNumber, kTitle, kAuthor, kPublisher, kGenre, kYear, kEdition, kPages };
+// copyright. After the record's own come its extras, in ExtraField's order.
+enum class BookField {
+  kNumber, kTitle, kAuthor, kPublisher, kGenre, kYear, kEdition, kPages,
+  kStatus, kWanted, kLentTo, kLentSince, kShelf, kSeries, kSeriesNumber, kIsbn, kRating, kTags,
+  kNotes, kAdded,
+};
+
+// The extra a field is, or nothing for the record's own.
+constexpr std::optional<ExtraField> extraField(BookField field) {
+  if (field < BookField::kStatus) return std::nullopt;
+  return static_cast<ExtraField>(static_cast<int>(field) - static_cast<int>(BookField::kStatus));
+}
+constexpr BookField fieldOf(ExtraField extra) {
+  return static_cast<BookField>(static_cast<int>(BookField::kStatus) + static_cast<int>(extra));
+}
+
+// Whether a field holds a number: number, year, edition, pages.
+constexpr bool isNumberField(BookField field) {
+  return field == BookField::kNumber || field == BookField::kYear ||
+         field == BookField::kEdition || field == BookField::kPages;
+}
 
 struct FieldName {
   BookField field;
@@ -29,8 +49,8 @@ inline constexpr FieldName kFieldNames[] = {
 // The field `name` names ("copyright" is another name for the year).
 std::optional<BookField> fieldNamed(std::string_view name);
 
-// The field's name in JSON and on the command line ("year"), and as a
-// heading ("Year").
+// The field's name in JSON and on the command line ("year", "lent-to"),
+// and as a heading ("Year", "Lent to").
 std::string_view nameOf(BookField field);
 std::string headingOf(BookField field);
 
@@ -46,8 +66,12 @@ std::optional<std::vector<BookField>> fieldList(std::string_view names, std::str
 // number field: index + 1).
 std::uint32_t numberOf(const Book& book, std::int32_t index, BookField field);
 
-// The text a field is, or nothing for a number.
+// The text a field is, or nothing for a number or an extra.
 std::optional<BookText> bookText(BookField field);
+
+// The value of an extra field of the book in slot `index`; empty when
+// not set.
+std::string_view extraValue(std::int32_t index, BookField field);
 
 // A book number from 1 to the catalogue's count, as typed; nothing when
 // it is not one.

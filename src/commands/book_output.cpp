@@ -132,6 +132,10 @@ void appendValue(std::string& out, std::int32_t index, BookField field, AppendTe
     text(out, storedText(book, *which));
     return;
   }
+  if (!isNumberField(field)) {
+    text(out, extraValue(index, field));
+    return;
+  }
   char digits[10];
   const std::uint32_t number = numberOf(book, index, field);
   out.append(digits, std::to_chars(digits, digits + sizeof digits, number).ptr);
@@ -174,7 +178,7 @@ void squeeze(std::vector<Column>& columns, std::size_t limit) {
   while (total > limit) {
     Column* widest = nullptr;
     for (Column& column : columns) {
-      if (bookText(column.field) && column.width > kNarrowest &&
+      if (!isNumberField(column.field) && column.width > kNarrowest &&
           (!widest || column.width > widest->width)) {
         widest = &column;
       }
@@ -238,7 +242,7 @@ std::string tableOf(const std::vector<std::int32_t>& indices, const std::vector<
       const Cell cell = cutTo(cells[places[c]], columns[c].width);
       const std::string pad(columns[c].width - cell.width, ' ');
       if (c != 0) out.append(kGap, ' ');
-      if (!bookText(columns[c].field)) {
+      if (isNumberField(columns[c].field)) {
         out += pad + cell.text;  // numbers to the right
       } else {
         out += cell.text;
@@ -276,8 +280,27 @@ class Room {
 // The most room a field's value can take, escaped: `perByte` bytes for
 // each byte of a text, or the ten digits of a number.
 std::size_t mostFor(BookField field, std::size_t perByte) {
-  const std::optional<BookText> text = bookText(field);
-  return text ? perByte * static_cast<std::size_t>(capacityOf(*text)) : 10;
+  if (const std::optional<BookText> text = bookText(field)) {
+    return perByte * static_cast<std::size_t>(capacityOf(*text));
+  }
+  if (isNumberField(field)) return 10;
+  // An extra has no capacity: the longest the catalogue holds, and room
+  // for a list's brackets and quotes.
+  std::size_t longest = 0;
+  for (std::int32_t index = 0; index < theCatalogue().count; ++index) {
+    longest = std::max(longest, extraValue(index, field).size());
+  }
+  return perByte * longest + 8;
+}
+
+// The extras that the book in slot `index` has, as fields, for listings
+// that write every field: those set, after the record's own.
+std::vector<BookField> extrasSet(std::int32_t index) {
+  std::vector<BookField> set;
+  for (const ExtraFieldName& row : kExtraFields) {
+    if (!extraValue(index, fieldOf(row.field)).empty()) set.push_back(fieldOf(row.field));
+  }
+  return set;
 }
 
 // Tab, line ends and backslash as \t, \n, \r and \\.
@@ -320,8 +343,8 @@ std::string tsvOf(const std::vector<std::int32_t>& indices, const std::vector<Bo
     const Book& book = *catalogue.books[index];
     for (std::size_t c = 0; c < fields.size(); ++c) {
       if (c != 0) room.put('\t');
-      if (const std::optional<BookText> text = texts[c]) {
-        std::string_view stored = storedText(book, *text);
+      if (const std::optional<BookText> text = texts[c]; text || !isNumberField(fields[c])) {
+        std::string_view stored = text ? storedText(book, *text) : extraValue(index, fields[c]);
         if (needsTsvEscape(stored)) {
           escaped.clear();
           appendTsvField(escaped, stored);
@@ -432,22 +455,57 @@ void putJsonString(Room& room, std::string_view text) {
   room.put('"');
 }
 
+// An extra's value in JSON: yes as true, a rating as a number, tags as a
+// list of texts, null when not set.
+void putJsonExtra(Room& room, BookField field, std::string_view value) {
+  if (value.empty()) {
+    room.put("null");
+    return;
+  }
+  switch (kindOf(*extraField(field))) {
+    case ExtraKind::kYes: room.put("true"); return;
+    case ExtraKind::kNumber: room.put(value); return;
+    case ExtraKind::kList: {
+      room.put('[');
+      bool first = true;
+      for (const std::string& tag : tagsOf(value)) {
+        if (!first) room.put(',');
+        first = false;
+        putJsonString(room, tag);
+      }
+      room.put(']');
+      return;
+    }
+    case ExtraKind::kText: break;
+  }
+  putJsonString(room, value);
+}
+
 // How the objects of a JSON listing are written: on one line, or with
 // each member on a line of its own indented by `indent` (the objects of an
 // array). Each member's start (",\n    \"title\": ") is made once.
 // `fields` is never empty.
 class JsonBooks {
  public:
-  JsonBooks(const std::vector<BookField>& fields, std::string_view indent) : fields_(fields) {
-    for (std::size_t c = 0; c <= fields.size(); ++c) {
-      const std::string_view name = c < fields.size() ? nameOf(fields[c]) : "escaped";
-      std::string start = c == 0 ? "{" : ",";
+  // With `setExtras`, each book's extras that are set follow `fields`.
+  JsonBooks(const std::vector<BookField>& fields, std::string_view indent, bool setExtras)
+      : fields_(fields) {
+    const auto startOf = [&](std::string_view name, bool first) {
+      std::string start = first ? "{" : ",";
       if (!indent.empty()) start += "\n" + std::string(indent) + "  ";
       start += '"';
       start += name;
       start += indent.empty() ? "\":" : "\": ";
-      starts_.push_back(std::move(start));
+      return start;
+    };
+    for (std::size_t c = 0; c <= fields.size(); ++c) {
+      starts_.push_back(startOf(c < fields.size() ? nameOf(fields[c]) : "escaped", c == 0));
       texts_.push_back(c < fields.size() ? bookText(fields[c]) : std::nullopt);
+    }
+    if (setExtras) {
+      for (const ExtraFieldName& row : kExtraFields) {
+        extraStarts_.push_back(startOf(row.name, false));
+      }
     }
     end_ = indent.empty() ? "}" : "\n" + std::string(indent) + "}";
     comma_ = indent.empty() ? "," : ", ";
@@ -459,6 +517,9 @@ class JsonBooks {
     for (std::size_t c = 0; c <= fields_.size(); ++c) {
       most += starts_[c].size() + (c < fields_.size() ? mostFor(fields_[c], 6) : 0);
     }
+    for (std::size_t e = 0; e < extraStarts_.size(); ++e) {
+      most += extraStarts_[e].size() + mostFor(fieldOf(kExtraFields[e].field), 6);
+    }
     return most;
   }
 
@@ -467,13 +528,22 @@ class JsonBooks {
     std::size_t escapedCount = 0;
     for (std::size_t c = 0; c < fields_.size(); ++c) {
       room.put(starts_[c]);
-      if (!texts_[c]) {
+      if (!texts_[c] && !isNumberField(fields_[c])) {
+        putJsonExtra(room, fields_[c], extraValue(index, fields_[c]));
+      } else if (!texts_[c]) {
         room.putNumber(numberOf(book, index, fields_[c]));
       } else if (const std::string_view stored = storedText(book, *texts_[c]); validUtf8(stored)) {
         putJsonString(room, stored);
       } else {
         putJsonString(room, withStrayBytesShown(stored));
         if (escapedCount < std::size(escaped)) escaped[escapedCount++] = nameOf(fields_[c]);
+      }
+    }
+    for (std::size_t e = 0; e < extraStarts_.size(); ++e) {
+      const BookField field = fieldOf(kExtraFields[e].field);
+      if (const std::string_view value = extraValue(index, field); !value.empty()) {
+        room.put(extraStarts_[e]);
+        putJsonExtra(room, field, value);
       }
     }
     if (escapedCount > 0) {
@@ -491,14 +561,16 @@ class JsonBooks {
  private:
   const std::vector<BookField>& fields_;
   std::vector<std::string> starts_;  // each field's, then "escaped"'s
+  std::vector<std::string> extraStarts_;  // each extra's, when those set are written
   std::vector<std::optional<BookText>> texts_;
   std::string end_;
   std::string_view comma_;
 };
 
-std::string jsonOf(const std::vector<std::int32_t>& indices, const std::vector<BookField>& fields) {
+std::string jsonOf(const std::vector<std::int32_t>& indices, const std::vector<BookField>& fields,
+                   bool setExtras) {
   if (indices.empty()) return "[]\n";
-  const JsonBooks books(fields, "  ");
+  const JsonBooks books(fields, "  ", setExtras);
   Room room(8 + indices.size() * (8 + books.most()));
   room.put("[\n");
   const Catalogue& catalogue = theCatalogue();
@@ -512,8 +584,8 @@ std::string jsonOf(const std::vector<std::int32_t>& indices, const std::vector<B
 }
 
 std::string jsonLinesOf(const std::vector<std::int32_t>& indices,
-                        const std::vector<BookField>& fields) {
-  const JsonBooks books(fields, "");
+                        const std::vector<BookField>& fields, bool setExtras) {
+  const JsonBooks books(fields, "", setExtras);
   Room room(indices.size() * (1 + books.most()));
   const Catalogue& catalogue = theCatalogue();
   for (std::int32_t index : indices) {
@@ -526,11 +598,15 @@ std::string jsonLinesOf(const std::vector<std::int32_t>& indices,
 // Each book as the menu lists it, a field to a line, with an empty line
 // between books; at a terminal, control characters in caret notation.
 std::string recordsOf(const std::vector<std::int32_t>& indices,
-                      const std::vector<BookField>& fields, bool terminal) {
+                      const std::vector<BookField>& fields, bool setExtras, bool terminal) {
   std::string out;
   for (std::int32_t index : indices) {
     if (!out.empty()) out += '\n';
-    for (BookField field : fields) {
+    std::vector<BookField> written = fields;
+    if (setExtras) {
+      for (BookField extra : extrasSet(index)) written.push_back(extra);
+    }
+    for (BookField field : written) {
       out += headingOf(field);
       out += ": ";
       out += terminal ? inCaretNotation(valueOf(index, field)) : valueOf(index, field);
@@ -576,7 +652,9 @@ void declareListing(CLI::App& command, Listing& listing, ListingUse use) {
       ->check(CLI::IsMember(std::vector<std::string>(std::begin(kFormats), std::end(kFormats))));
   command.add_option("--fields", listing.fields,
                      "FIELD[,FIELD...]: the fields to write, in that order (number, title, "
-                     "author, publisher, genre, year, edition, pages)")
+                     "author, publisher, genre, year, edition, pages, or an extra: status, "
+                     "wanted, lent-to, lent-since, shelf, series, series-number, isbn, rating, "
+                     "tags, notes, added)")
       ->check([](const std::string& names) {
         std::string problem;
         return fieldList(names, "--fields", problem) ? std::string() : problem;
@@ -603,15 +681,15 @@ bool writeBooks(std::vector<std::int32_t> indices, const Listing& listing) {
     format = listing.use == ListingUse::kRecords ? "records" : terminal ? "table" : "tsv";
   }
   if (format == "records") {
-    writeOut(recordsOf(indices, fields, terminal));
+    writeOut(recordsOf(indices, fields, !chosen, terminal));
   } else if (format == "csv") {
     writeOut(csvOf(indices, fields));
   } else if (format == "tsv") {
     writeOut(tsvOf(indices, fields));
   } else if (format == "json") {
-    writeOut(jsonOf(indices, fields));
+    writeOut(jsonOf(indices, fields, !chosen));
   } else if (format == "jsonl") {
-    writeOut(jsonLinesOf(indices, fields));
+    writeOut(jsonLinesOf(indices, fields, !chosen));
   } else {
     const TerminalSize size = terminalSize();
     return page(tableOf(indices, fields, chosen, size), size, listing.noPager);

@@ -50,12 +50,66 @@ std::optional<std::pair<BookField, std::size_t>> namedField(std::string_view ter
   if (colon == std::string_view::npos || colon == 0) return std::nullopt;
   std::string name;
   for (char c : term.substr(0, colon)) {
-    if (!std::isalpha(static_cast<unsigned char>(c))) return std::nullopt;
+    if (!std::isalpha(static_cast<unsigned char>(c)) && c != '-') return std::nullopt;
     name += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   }
+  if (name == "lent") name = "lent-to";
+  if (name == "tag") name = "tags";
   const std::optional<BookField> field = fieldNamed(name);
   if (!field) return std::nullopt;
   return std::pair{*field, colon + 1};
+}
+
+std::string withoutQuotes(std::string_view value) {
+  std::string unquoted;
+  std::copy_if(value.begin(), value.end(), std::back_inserter(unquoted),
+               [](char c) { return c != '"'; });
+  return unquoted;
+}
+
+// A term on an extra field: FIELD:value, with `name` as typed.
+std::optional<std::string> addExtraTerm(std::string_view term, std::string_view name,
+                                        BookField field, std::string_view value,
+                                        BookQuery& query) {
+  QueryTerm made;
+  made.extraField = field;
+  const std::string unquoted = withoutQuotes(value);
+  switch (field) {
+    case BookField::kRating:
+      made.extra = QueryTerm::Extra::kRange;
+      if (!readRange(unquoted, made)) {
+        return termProblem(term, std::string(name) + " takes N, N..M, ..M or N.. (1 to 5)");
+      }
+      break;
+    case BookField::kStatus:
+    case BookField::kWanted: {
+      std::string problem;
+      const std::optional<std::string> checked = checkedExtra(*extraField(field), unquoted, problem);
+      if (!checked || unquoted.empty()) {
+        return termProblem(term, problem.empty() ? std::string(name) + " needs a value" : problem);
+      }
+      made.extra = QueryTerm::Extra::kEquals;
+      made.folded = *checked;
+      break;
+    }
+    case BookField::kIsbn:
+      made.extra = QueryTerm::Extra::kContains;
+      for (char c : unquoted) {
+        if (c != '-' && c != ' ') made.folded += c == 'x' ? 'X' : c;
+      }
+      break;
+    default:
+      made.extra = field == BookField::kTags ? QueryTerm::Extra::kTag : QueryTerm::Extra::kContains;
+      made.folded = foldedForComparison(unquoted);
+      break;
+  }
+  if (made.folded.empty() && made.extra != QueryTerm::Extra::kRange &&
+      made.extra != QueryTerm::Extra::kEquals) {
+    if (field != BookField::kLentTo) return termProblem(term, "it holds no word to look for");
+    made.extra = QueryTerm::Extra::kSet;  // lent: any book lent
+  }
+  query.terms.push_back(std::move(made));
+  return std::nullopt;
 }
 
 std::optional<std::string> addTerm(std::string_view term, std::span<const BookText> defaultTexts,
@@ -65,6 +119,9 @@ std::optional<std::string> addTerm(std::string_view term, std::span<const BookTe
   std::optional<BookText> text;
   if (const auto named = namedField(term)) {
     value = term.substr(named->second);
+    if (extraField(named->first)) {
+      return addExtraTerm(term, term.substr(0, named->second - 1), named->first, value, query);
+    }
     if (const std::optional<BookText> inText = bookText(named->first)) {
       text = inText;
     } else {
@@ -79,10 +136,7 @@ std::optional<std::string> addTerm(std::string_view term, std::span<const BookTe
       return std::nullopt;
     }
   }
-  std::string unquoted;
-  std::copy_if(value.begin(), value.end(), std::back_inserter(unquoted),
-               [](char c) { return c != '"'; });
-  made.folded = foldedForComparison(unquoted);
+  made.folded = foldedForComparison(withoutQuotes(value));
   if (made.folded.empty()) return termProblem(term, "it holds no word to look for");
   if (text) {
     made.texts = {*text};
@@ -91,6 +145,34 @@ std::optional<std::string> addTerm(std::string_view term, std::span<const BookTe
   }
   query.terms.push_back(std::move(made));
   return std::nullopt;
+}
+
+bool extraMatches(const QueryTerm& term, std::string_view value, std::string& folded) {
+  if (term.extra == QueryTerm::Extra::kEquals) return value == term.folded;  // wanted:no too
+  if (value.empty()) return false;
+  switch (term.extra) {
+    case QueryTerm::Extra::kSet:
+      return true;
+    case QueryTerm::Extra::kEquals:
+      return value == term.folded;
+    case QueryTerm::Extra::kRange: {
+      const std::optional<std::uint32_t> number = wholeNumber(value);
+      return number && *number >= term.low && *number <= term.high;
+    }
+    case QueryTerm::Extra::kTag:
+      for (const std::string& tag : tagsOf(value)) {
+        foldForComparison(tag, folded);
+        if (folded == term.folded) return true;
+      }
+      return false;
+    case QueryTerm::Extra::kContains:
+      if (term.extraField == BookField::kIsbn) return value.find(term.folded) != value.npos;
+      foldForComparison(value, folded);
+      return folded.find(term.folded) != std::string::npos;
+    case QueryTerm::Extra::kNone:
+      break;
+  }
+  return false;
 }
 
 }  // namespace
@@ -124,7 +206,12 @@ bool BookQuery::matches(const Book& book, std::int32_t index,
                         std::vector<std::string>& folded) const {
   folded.resize(std::size(kBookTexts));
   bool foldedYet[std::size(kBookTexts)] = {};
+  std::string foldedExtra;
   for (const QueryTerm& term : terms) {
+    if (term.extra != QueryTerm::Extra::kNone) {
+      if (!extraMatches(term, extraValue(index, term.extraField), foldedExtra)) return false;
+      continue;
+    }
     if (term.isNumber) {
       const std::uint32_t number = numberOf(book, index, term.number);
       if (number < term.low || number > term.high) return false;

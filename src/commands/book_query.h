@@ -23,6 +23,11 @@ struct QueryTerm {
   BookField number = BookField::kNumber;
   std::uint32_t low = 0, high = UINT32_MAX;
   bool isNumber = false;
+  // An extra's term: the field, and how its value (folded, but for a
+  // rating's range) meets it.
+  enum class Extra { kNone, kContains, kEquals, kTag, kSet, kRange };
+  Extra extra = Extra::kNone;
+  BookField extraField = BookField::kStatus;
 };
 
 // What list and search look for: books that meet every term.
@@ -31,7 +36,11 @@ struct QueryTerm {
 // quotes is one term. FIELD:word and FIELD:"a phrase" look in one text
 // field (title, author, publisher, genre); year, edition, pages and
 // number take N, N..M, ..M or N.. (copyright is another name for year).
-// A word whose part before a colon names no field is a word like another.
+// The extras: status:read and wanted:yes (or no) name the value; lent:
+// finds the books lent and lent:NAME those lent to NAME; tag:WORD a tag;
+// rating takes a range; shelf, series, isbn, notes and the rest look in
+// their text. A word whose part before a colon names no field is a word
+// like another.
 struct BookQuery {
   std::vector<QueryTerm> terms;
 

@@ -125,6 +125,12 @@ std::string noCatalogueHere() {
 
 bool loadCatalogueForCommand(bool missingIsEmpty) {
   const LoadReport report = readCatalogueFile(cataloguePath().c_str(), theCatalogue());
+  if (report.extras.outcome == ExtrasOutcome::kUnreadable) {
+    complain("warning: the books' extras cannot be read from " + extrasPathOf(cataloguePath()) +
+             (report.extras.error != 0 ? ": " + std::string(std::strerror(report.extras.error))
+                                       : std::string()) +
+             "; they are left as they are");
+  }
   if (report.outcome == LoadOutcome::kLoaded) return true;
   if (report.outcome == LoadOutcome::kMissing) {
     if (missingIsEmpty) return true;

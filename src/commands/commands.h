@@ -28,6 +28,10 @@ CommandRun declareHistory(CLI::App& command);
 CommandRun declareDiff(CLI::App& command);
 CommandRun declareUndo(CLI::App& command);
 CommandRun declareRecover(CLI::App& command);
+CommandRun declareSet(CLI::App& command);
+CommandRun declareLend(CLI::App& command);
+CommandRun declareReturn(CLI::App& command);
+CommandRun declareStats(CLI::App& command);
 
 }  // namespace quillmere::commands
 

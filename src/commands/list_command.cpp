@@ -66,6 +66,8 @@ struct BookOrder {
         if (order == 0) order = texts(xRest, yRest);
       } else if (const std::optional<BookText> text = bookText(*key)) {
         order = texts(storedText(x, *text), storedText(y, *text));
+      } else if (extraField(*key)) {
+        order = extras(extraValue(a, *key), extraValue(b, *key), *key);
       } else {
         switch (*key) {
           case BookField::kYear: order = compare(x.copyright, y.copyright); break;
@@ -77,6 +79,15 @@ struct BookOrder {
       if (order != 0) return order < 0;
     }
     return a < b;
+  }
+
+  // Extras: those not set last; ratings and places in a series by value.
+  static int extras(std::string_view p, std::string_view q, BookField field) {
+    if (p.empty() || q.empty()) return compare(p.empty(), q.empty());
+    if (field == BookField::kRating || field == BookField::kSeriesNumber) {
+      return compare(std::stod(std::string(p)), std::stod(std::string(q)));
+    }
+    return foldedForComparison(p).compare(foldedForComparison(q));
   }
 
   template <typename T>
@@ -93,7 +104,8 @@ int listBooks(const ListOptions& options) {
     if (!field && name != "surname") {
       complain("--sort: no field named \"" + name +
                "\"; the fields are title, author, surname, publisher, genre, year, edition, "
-               "pages, number");
+               "pages, number, and the extras (status, shelf, series, series-number, rating, "
+               "...)");
       return 2;
     }
     order.keys.push_back(field);
@@ -125,7 +137,8 @@ CommandRun declareList(CLI::App& command) {
                      "list only the books that meet every term (see quillmere help search)");
   command.add_option("--sort", options->sort,
                      "FIELD[,FIELD...] to order by: title, author, surname, publisher, genre, "
-                     "year, edition, pages, number");
+                     "year, edition, pages, number, or an extra (status, shelf, series, "
+                     "series-number, rating, added, ...)");
   command.add_flag("--reverse", options->reverse, "the other way round");
   declareListing(command, options->listing, ListingUse::kMany);
   return [options] { return listBooks(*options); };

@@ -92,10 +92,16 @@ int removeBooks(const RemoveOptions& options) {
   std::int32_t kept = 0;
   for (std::int32_t index = 0; index < count; ++index) {
     if (chosen.count(index + 1) != 0) continue;
-    if (kept != index) catalogue.books[kept] = std::move(catalogue.books[index]);
+    if (kept != index) {
+      catalogue.books[kept] = std::move(catalogue.books[index]);
+      catalogue.extras[kept] = std::move(catalogue.extras[index]);
+    }
     ++kept;
   }
-  for (std::int32_t index = kept; index < count; ++index) catalogue.books[index].reset();
+  for (std::int32_t index = kept; index < count; ++index) {
+    catalogue.books[index].reset();
+    catalogue.extras[index].reset();  // a removed book's extras go with it
+  }
   catalogue.count = kept;
   if (!saveCatalogueForCommand("nothing was removed")) return 1;
   writeOut("Removed " + std::to_string(removed.size()) +

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <charconv>
 #include <memory>
 #include <string>
@@ -58,18 +59,26 @@ int undo(const UndoOptions& options) {
   const std::string what = "version " + std::to_string(target->number) + ", CATALOGUE as it was "
                            "before \"" + inCaretNotation(target->change) + "\" (" +
                            localTimeText(target->replacedAt) + ")";
-  if (sameInOrder(catalogue, *restored)) {
+  if (sameInOrder(catalogue, *restored) && sameExtras(catalogue, *restored)) {
     writeOut("CATALOGUE already holds " + what + "; nothing was changed.\n");
     return 0;
   }
   // A book removed and added again comes back to its old number.
-  const std::string said = changes.none() ? "    (the same books, numbered as they were then)\n"
-                                          : describeChanges(catalogue, *restored, changes);
-  auto replaced = std::make_unique<Catalogue>();
-  std::swap(replaced->books, catalogue.books);
-  std::swap(replaced->count, catalogue.count);
+  const std::string said =
+      !changes.none() ? describeChanges(catalogue, *restored, changes)
+      : sameInOrder(catalogue, *restored)
+          ? "    (the same books, with their extras as they were then)\n"
+          : "    (the same books, numbered as they were then)\n";
   std::swap(catalogue.books, restored->books);
   std::swap(catalogue.count, restored->count);
+  std::swap(catalogue.extras, restored->extras);
+  // Extras that belong to no book are kept whatever the version held.
+  for (std::string& stray : restored->strayExtras) {
+    if (std::find(catalogue.strayExtras.begin(), catalogue.strayExtras.end(), stray) ==
+        catalogue.strayExtras.end()) {
+      catalogue.strayExtras.push_back(std::move(stray));
+    }
+  }
   describeChangeAs(std::string(kUndo) + std::to_string(target->number));
   if (!saveCatalogueForCommand("nothing was undone")) return 1;
   writeOut("Put back " + what + ": " + changeCounts(changes) + "\n" + said);

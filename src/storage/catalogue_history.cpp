@@ -13,6 +13,7 @@
 #include <fstream>
 #include <string_view>
 
+#include "storage/book_extras_file.h"
 #include "storage/catalogue_path.h"
 #include "storage/new_file.h"
 #include "system/interrupted.h"
@@ -184,6 +185,23 @@ bool HistoryKeeping::prepare(const std::string& target, const struct stat& old) 
   return true;
 }
 
+bool HistoryKeeping::prepareExtras(const std::string& path) {
+  if (pending_.empty() || ::access(path.c_str(), F_OK) != 0) return true;
+  pendingExtras_ = folder_ + "/" + kPendingPrefix + "XXXXXX";
+  const int fd = makeNewFile(pendingExtras_);
+  if (fd < 0) {
+    pendingExtras_.clear();
+    return fail("cannot write in " + std::string(kHistoryFolder));
+  }
+  ::close(fd);
+  ::unlink(pendingExtras_.c_str());
+  if (retryInterrupted([&] { return ::link(path.c_str(), pendingExtras_.c_str()); }) != 0) {
+    pendingExtras_.clear();
+    return fail("cannot link the books' extras into " + std::string(kHistoryFolder));
+  }
+  return true;
+}
+
 bool HistoryKeeping::keep(const std::string& change) {
   if (pending_.empty()) return false;
   std::vector<HistoryEntry> entries = readHistory(folder_);
@@ -198,10 +216,21 @@ bool HistoryKeeping::keep(const std::string& change) {
     return fail("cannot name the version kept");
   }
   pending_.clear();
+  if (!pendingExtras_.empty() &&
+      retryInterrupted([&] {
+        return ::rename(pendingExtras_.c_str(), (version + kExtrasSuffix).c_str());
+      }) != 0) {
+    const int error = errno;
+    ::unlink(version.c_str());
+    errno = error;
+    return fail("cannot name the version kept");
+  }
+  pendingExtras_.clear();
   const std::string log = folder_ + "/" + kHistoryLog;
   if (!appendToLog(log, fileMode_, logLine(entry))) {
     const int error = errno;
     ::unlink(version.c_str());
+    ::unlink((version + kExtrasSuffix).c_str());
     errno = error;
     return fail("cannot write its log");
   }
@@ -214,7 +243,8 @@ bool HistoryKeeping::keep(const std::string& change) {
   std::uint64_t bytes = 0;
   std::size_t firstKept = entries.size();
   for (std::size_t i = entries.size(); i-- > 0;) {
-    const std::uint64_t size = sizeOf(versionPath(folder_, entries[i].number));
+    const std::string path = versionPath(folder_, entries[i].number);
+    const std::uint64_t size = sizeOf(path) + sizeOf(path + kExtrasSuffix);
     if (entries.size() - i > newest && bytes + size > kHistoryBytes) break;
     bytes += size;
     firstKept = i;
@@ -239,6 +269,7 @@ bool HistoryKeeping::keep(const std::string& change) {
   }
   for (std::size_t i = 0; i < firstKept; ++i) {
     ::unlink(versionPath(folder_, entries[i].number).c_str());
+    ::unlink((versionPath(folder_, entries[i].number) + kExtrasSuffix).c_str());
   }
   syncFolder(folder_);
   return true;
@@ -246,7 +277,9 @@ bool HistoryKeeping::keep(const std::string& change) {
 
 void HistoryKeeping::drop() {
   if (!pending_.empty()) ::unlink(pending_.c_str());
+  if (!pendingExtras_.empty()) ::unlink(pendingExtras_.c_str());
   pending_.clear();
+  pendingExtras_.clear();
   if (madeFolder_) ::rmdir(folder_.c_str());
   madeFolder_ = false;
 }

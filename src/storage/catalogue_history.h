@@ -54,6 +54,10 @@ class HistoryKeeping {
   // a pending name, making the folder when there is none yet.
   bool prepare(const std::string& target, const struct stat& old);
 
+  // Links the extras file at `path`, when there is one, into the history
+  // beside the pending version: a version is both files.
+  bool prepareExtras(const std::string& path);
+
   // Numbers the pending version, logs it with `change`, syncs both, and
   // drops the versions beyond the bound.
   bool keep(const std::string& change);
@@ -69,6 +73,7 @@ class HistoryKeeping {
 
   std::string folder_;
   std::string pending_;
+  std::string pendingExtras_;
   mode_t fileMode_ = 0600;
   bool madeFolder_ = false;
   std::string why_;

@@ -97,7 +97,9 @@ LoadReport readCatalogue(ByteSource& source, Catalogue& catalogue) {
   return report;
 }
 
-LoadReport readCatalogueFile(const char* path, Catalogue& catalogue) {
+namespace {
+
+LoadReport readRecordsFile(const char* path, Catalogue& catalogue) {
   LoadReport report;
   // O_NONBLOCK: opening a FIFO must not wait for a writer.
   const int fd =
@@ -127,6 +129,16 @@ LoadReport readCatalogueFile(const char* path, Catalogue& catalogue) {
   LoadReport read = readCatalogue(file, catalogue);
   read.fileSize = report.fileSize;
   return read;
+}
+
+}  // namespace
+
+LoadReport readCatalogueFile(const char* path, Catalogue& catalogue) {
+  LoadReport report = readRecordsFile(path, catalogue);
+  // Whatever became of the records, the extras are read: those of books
+  // that did not load are kept as strays, never dropped by the next save.
+  report.extras = readExtrasFile(path, catalogue);
+  return report;
 }
 
 }  // namespace quillmere

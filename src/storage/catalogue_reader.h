@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "catalogue/catalogue.h"
+#include "storage/book_extras_file.h"
 
 namespace quillmere {
 
@@ -55,6 +56,7 @@ struct LoadReport {
   std::vector<TextCut> cuts;     // in the records read
   int error = 0;                 // errno, on kMissing and kCannotRead
   std::uint64_t fileSize = 0;    // the file's size, once it is open
+  ExtrasReport extras;           // the books' extras, once their records are read
 };
 
 // Reads an image into `catalogue`, which must be empty. On kLoaded and
@@ -66,7 +68,8 @@ LoadReport readCatalogue(ByteSource& source, Catalogue& catalogue);
 // The same from the file at `path`. Only a file that is not there is
 // kMissing; one that cannot be opened for any other reason is kCannotRead,
 // and one that is not a regular file (or a link to one) is kNotRegular and
-// is neither waited on nor read.
+// is neither waited on nor read. The books read are given their extras
+// from the file beside it (readExtrasFile).
 LoadReport readCatalogueFile(const char* path, Catalogue& catalogue);
 
 }  // namespace quillmere

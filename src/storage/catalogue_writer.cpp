@@ -13,6 +13,7 @@
 
 #include "storage/catalogue_history.h"
 #include "storage/catalogue_path.h"
+#include "storage/extras_replacement.h"
 #include "storage/new_file.h"
 #include "storage/record_format.h"
 #include "system/interrupted.h"
@@ -173,17 +174,31 @@ void replaceWithNewFile(int fd, const std::string& newFile, const std::string& t
       report.error = errno;
     }
   }
+  // The books' extras are written first, so that a crash between the two
+  // renames leaves extras that find their books again, or strays.
+  ExtrasReplacement extras(target, catalogue);
+  if (outcome == SaveOutcome::kSaved && !extras.write()) {
+    outcome = SaveOutcome::kDataFailed;
+    report.error = errno;
+  }
   HistoryKeeping history;
   if (outcome == SaveOutcome::kSaved && keepPrevious) {
     report.backup = old != nullptr ? keepBackup(target, *old)
                                    : BackupReport{BackupOutcome::kNoPrevious};
-    if (old != nullptr && !unchanged) history.prepare(target, *old);
+    if (old != nullptr && !(unchanged && extras.unchanged()) && history.prepare(target, *old)) {
+      history.prepareExtras(extras.path());
+    }
+  }
+  if (outcome == SaveOutcome::kSaved && !extras.place()) {
+    outcome = SaveOutcome::kDataFailed;
+    report.error = errno;
   }
   if (outcome == SaveOutcome::kSaved &&
       retryInterrupted([&] { return ::rename(newFile.c_str(), target.c_str()); }) != 0) {
     outcome = SaveOutcome::kDataFailed;
     report.error = errno;
   }
+  if (outcome == SaveOutcome::kSaved) extras.removeUnneeded();
   if (outcome != SaveOutcome::kSaved) {
     ::unlink(newFile.c_str());
   } else if (directory >= 0 && !syncDirectory(directory)) {

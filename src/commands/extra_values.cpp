@@ -1,0 +1,58 @@
+#include "commands/extra_values.h"
+
+#include <utf8proc.h>
+
+#include <ctime>
+
+#include "catalogue/caret_notation.h"
+#include "catalogue/catalogue.h"
+#include "commands/command_io.h"
+
+namespace quillmere::commands {
+
+namespace {
+
+bool validUtf8(std::string_view text) {
+  const auto* bytes = reinterpret_cast<const utf8proc_uint8_t*>(text.data());
+  auto left = static_cast<utf8proc_ssize_t>(text.size());
+  while (left > 0) {
+    utf8proc_int32_t codepoint;
+    const utf8proc_ssize_t length = utf8proc_iterate(bytes, left, &codepoint);
+    if (length <= 0) return false;
+    bytes += length;
+    left -= length;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<std::string> extraFromText(ExtraField field, std::string_view text,
+                                         std::string& problem) {
+  const std::string name(nameOf(field));
+  if (!validUtf8(text)) {
+    problem = name + ": not valid UTF-8";
+    return std::nullopt;
+  }
+  std::string why;
+  std::optional<std::string> value = checkedExtra(field, text, why);
+  if (!value) problem = name + ": " + why + " (not \"" + inCaretNotation(text) + "\")";
+  return value;
+}
+
+std::string today() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  char text[16] = "";
+  if (::localtime_r(&now, &local) != nullptr) std::strftime(text, sizeof text, "%Y-%m-%d", &local);
+  return text;
+}
+
+bool extrasCanChange() {
+  if (!theCatalogue().extrasLeftAlone) return true;
+  complain("the books' extras file beside CATALOGUE cannot be read, so no extra can be "
+           "changed; nothing was changed (quillmere check says why)");
+  return false;
+}
+
+}  // namespace quillmere::commands

@@ -1,0 +1,45 @@
+#ifndef QUILLMERE_STORAGE_EXTRAS_REPLACEMENT_H_
+#define QUILLMERE_STORAGE_EXTRAS_REPLACEMENT_H_
+
+#include <optional>
+#include <string>
+
+#include "catalogue/catalogue.h"
+#include "storage/new_file.h"
+
+namespace quillmere {
+
+// The extras file's part in a save, which writes it first and the
+// catalogue after it: write() makes the new one beside the old, place()
+// puts it there just before the catalogue's rename, and removeUnneeded()
+// takes away a file no book needs any more once the catalogue stands (in
+// that order a crash leaves strays at worst, never a loss).
+class ExtrasReplacement {
+ public:
+  // For the catalogue file at `target` (links followed).
+  ExtrasReplacement(const std::string& target, const Catalogue& catalogue);
+
+  // Writes the new file when the extras changed; false with errno set.
+  bool write();
+
+  // Whether the save leaves the extras file as it is.
+  bool unchanged() const { return unchanged_; }
+  const std::string& path() const { return path_; }
+
+  // Puts the new file in place; false with errno set when it is not there.
+  bool place();
+
+  void removeUnneeded();
+
+ private:
+  std::string path_;
+  std::string image_;
+  bool leftAlone_ = false;
+  bool unchanged_ = true;
+  bool oldExists_ = false;
+  std::optional<NewFile> file_;
+};
+
+}  // namespace quillmere
+
+#endif  // QUILLMERE_STORAGE_EXTRAS_REPLACEMENT_H_
