@@ -1,5 +1,6 @@
 #include <unistd.h>
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <string>
@@ -8,6 +9,7 @@
 #include "commands/book_changes.h"
 #include "commands/command_io.h"
 #include "commands/commands.h"
+#include "commands/extra_values.h"
 #include "commands/same_book.h"
 
 namespace quillmere::commands {
@@ -18,7 +20,15 @@ struct AddOptions {
   BookChanges changes;
   bool duplicate = false;  // add a book the catalogue holds already
   std::string wait;
+  std::array<std::optional<std::string>, kExtraFieldCount> extras;  // as typed
 };
+
+// The extras add takes as options: all but the loan, which lend keeps,
+// and the date added, which is today.
+bool takenByAdd(ExtraField field) {
+  return field != ExtraField::kLentTo && field != ExtraField::kLentSince &&
+         field != ExtraField::kAdded;
+}
 
 // The number of a book that import would take for the same as `book`.
 std::optional<std::int32_t> sameBookIn(const Catalogue& catalogue, const Book& book) {
@@ -31,7 +41,21 @@ std::optional<std::int32_t> sameBookIn(const Catalogue& catalogue, const Book& b
 
 int addBook(const AddOptions& options) {
   const BookChanges& changes = options.changes;
+  BookExtras extras;
+  for (const ExtraFieldName& row : kExtraFields) {
+    const std::optional<std::string>& typed = options.extras[static_cast<int>(row.field)];
+    if (!typed) continue;
+    std::string problem;
+    std::optional<std::string> value = extraFromText(row.field, *typed, problem);
+    if (!value) {
+      complain("--" + problem + "; nothing was added");
+      return 2;
+    }
+    extras[row.field] = std::move(*value);
+  }
+  extras[ExtraField::kAdded] = today();
   if (const int status = openCatalogueForChange(true, options.wait); status != 0) return status;
+  if (!extrasCanChange()) return 1;
   Catalogue& catalogue = theCatalogue();
   if (catalogue.count >= kMaxBooks) {
     complain("the catalogue is full: it holds " + std::to_string(kMaxBooks) +
@@ -52,6 +76,7 @@ int addBook(const AddOptions& options) {
   Book* slot = makeBook(catalogue, catalogue.count);
   if (slot == nullptr) throw std::bad_alloc();
   *slot = book;
+  extrasFor(catalogue, catalogue.count) = std::move(extras);
   ++catalogue.count;
   if (!saveCatalogueForCommand("nothing was added")) return 1;
   writeOut(std::to_string(catalogue.count) + "\n");
@@ -65,6 +90,11 @@ CommandRun declareAdd(CLI::App& command) {
   declareBookChanges(command, options->changes, true);
   command.add_flag("--duplicate", options->duplicate,
                    "add the book even when the catalogue holds it already");
+  for (const ExtraFieldName& row : kExtraFields) {
+    if (!takenByAdd(row.field)) continue;
+    command.add_option("--" + std::string(row.name), options->extras[static_cast<int>(row.field)],
+                       "an extra, as set takes it");
+  }
   declareWait(command, options->wait);
   command.footer(
       "Prints the new book's number. A book with the title, author, publisher and year\n"

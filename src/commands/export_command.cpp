@@ -83,9 +83,11 @@ int exportCatalogue(const ExportOptions& options) {
   const csv::Cells cells =
       options.forSpreadsheet ? csv::Cells::kForSpreadsheet : csv::Cells::kExact;
   std::string out = csv::kExportHeader;
+  out += ',';
+  out += csv::kExtrasHeader;
   out += "\r\n";
   for (std::int32_t index = 0; index < catalogue.count; ++index) {
-    csv::appendBookRow(out, index + 1, *catalogue.books[index], cells);
+    csv::appendBookRow(out, index + 1, *catalogue.books[index], extrasOf(catalogue, index), cells);
   }
   if (csvPath == nullptr) {
     writeOut(out);

@@ -15,6 +15,7 @@
 #include "catalogue/caret_notation.h"
 #include "catalogue/catalogue.h"
 #include "commands/commands.h"
+#include "commands/extra_values.h"
 #include "commands/same_book.h"
 #include "csv/csv_books.h"
 #include "csv/csv_source.h"
@@ -205,6 +206,11 @@ class Import {
       return refuse(row, reading.problems);
     }
     for (const csv::CsvProblem& cut : reading.cuts) tell(cuts_, row, cut.what);
+    std::vector<csv::CsvProblem> unkeptExtras;
+    BookExtras extras = columns_->readExtras(row, unkeptExtras);
+    for (const csv::CsvProblem& warning : unkeptExtras) {
+      tell(warnings_, row, "warning: " + warning.what);
+    }
     // Taken, but say so: a quote left open would make one row of several.
     if (row.spansLines()) {
       tell(notes_, row, "note: one row from " + std::to_string(row.lastLine - row.line + 1) +
@@ -213,6 +219,7 @@ class Import {
     if (!options_.keepDuplicates) {
       if (const std::optional<std::int32_t> same = matchBefore(book)) {
         ++skipped_;
+        if (completeExtras(*same, extras)) ++completed_;
         plan(row, "skip \"" + inCaretNotation(book.title) +
                       "\": already in the catalogue as number " + std::to_string(*same + 1));
         return true;
@@ -233,6 +240,8 @@ class Import {
     Book* stored = makeBook(catalogue_, slot);
     if (stored == nullptr) throw std::bad_alloc();
     *stored = book;
+    if (extras[ExtraField::kAdded].empty()) extras[ExtraField::kAdded] = today();
+    extrasFor(catalogue_, slot) = std::move(extras);
     ++taken_;
     plan(row, "add \"" + inCaretNotation(book.title) + "\"");
     return true;
@@ -284,6 +293,11 @@ class Import {
     if (skipped_ > 0) {
       summary += "; " + std::to_string(skipped_) + " already in the catalogue " +
                  (dry ? "would be" : skipped_ == 1 ? "was" : "were") + " skipped";
+    }
+    if (completed_ > 0) {
+      summary += "; " + counted(completed_, "book", "books") + " held " +
+                 (dry ? "would be" : completed_ == 1 ? "was" : "were") +
+                 " completed with the extras of " + (completed_ == 1 ? "its row" : "their rows");
     }
     if (refused_ > 0) {
       summary += "; " + counted(refused_, "refused row", "refused rows") + " " +
@@ -366,6 +380,25 @@ class Import {
       }
     }
     return std::nullopt;
+  }
+
+  // Fills the extras that the book in slot `index` lacks from a row of the
+  // same book; a value set is never changed. Whether any was filled.
+  bool completeExtras(std::int32_t index, const BookExtras& row) {
+    if (row.empty()) return false;
+    if (catalogue_.extrasLeftAlone) return false;  // its extras were never read
+    BookExtras& held = extrasFor(catalogue_, index);
+    bool filled = false;
+    for (const ExtraFieldName& field : kExtraFields) {
+      // Lent to and since go together: a loan is one thing.
+      if (field.field == ExtraField::kLentSince) continue;
+      const bool loan = field.field == ExtraField::kLentTo;
+      if (!held[field.field].empty() || row[field.field].empty()) continue;
+      held[field.field] = row[field.field];
+      if (loan) held[ExtraField::kLentSince] = row[ExtraField::kLentSince];
+      filled = true;
+    }
+    return filled;
   }
 
   // The columns with data that the catalogue keeps nothing of.
@@ -454,6 +487,7 @@ class Import {
   RejectsFile rejects_;
   Lines problems_{"problems"}, warnings_{"warnings"}, cuts_{"cuts"}, notes_{"notes"},
       refusedRows_{"refused rows"};
+  int completed_ = 0;  // books held whose empty extras a row filled
   int taken_ = 0, skipped_ = 0, refused_ = 0, overflow_ = 0, notBooks_ = 0;
   std::size_t rows_ = 0;
   bool tooLong_ = false, malformed_ = false, booksNotLines_ = false;

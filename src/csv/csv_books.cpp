@@ -7,6 +7,7 @@
 
 #include "catalogue/caret_notation.h"
 #include "catalogue/whole_number.h"
+#include "csv/service_extras.h"
 
 namespace quillmere::csv {
 
@@ -306,11 +307,10 @@ std::size_t wholeCharactersIn(std::string_view text, std::size_t room) {
 
 }  // namespace
 
-void appendBookRow(std::string& out, std::int32_t number, const Book& book, Cells cells) {
-  out += std::to_string(number);
-  for (BookText field : kBookTexts) {
+void appendBookRow(std::string& out, std::int32_t number, const Book& book,
+                   const BookExtras* extras, Cells cells) {
+  const auto appendText = [&](std::string_view text) {
     out += ',';
-    const std::string_view text = storedText(book, field);
     const bool formula =
         !text.empty() && std::string_view("=+-@\t\r").find(text[0]) != std::string_view::npos;
     if (cells == Cells::kForSpreadsheet && formula) {
@@ -320,10 +320,15 @@ void appendBookRow(std::string& out, std::int32_t number, const Book& book, Cell
     } else {
       appendCsvField(out, text);
     }
-  }
+  };
+  out += std::to_string(number);
+  for (BookText field : kBookTexts) appendText(storedText(book, field));
   for (std::uint32_t value : {book.copyright, book.edition, book.pages}) {
     out += ',';
     out += std::to_string(value);
+  }
+  for (const ExtraFieldName& row : kExtraFields) {
+    appendText(extras != nullptr ? (*extras)[row.field] : std::string_view());
   }
   out += "\r\n";
 }
@@ -411,6 +416,13 @@ std::vector<bool> BookColumns::unkept() const {
   for (const Field* field : fieldsOf(*format_)) {
     for (std::string_view column : named(field->columns)) {
       for (std::size_t i = 0; i < folded_.size(); ++i) {
+        if (folded_[i] == folded(column)) unkept[i] = false;
+      }
+    }
+  }
+  for (const ExtraColumn& extra : serviceExtras(format_->name)) {
+    for (std::string_view column : extra.columns) {
+      for (std::size_t i = 0; i < folded_.size() && !column.empty(); ++i) {
         if (folded_[i] == folded(column)) unkept[i] = false;
       }
     }
@@ -607,6 +619,19 @@ RowReading BookColumns::read(const CsvRow& row, Book& book, bool cut) const {
   book.edition = takeNumber(format.edition);
   book.pages = takeNumber(format.pages);
   return reading;
+}
+
+BookExtras BookColumns::readExtras(const CsvRow& row, std::vector<CsvProblem>& warnings) const {
+  if (format_ == nullptr || row.fields.size() != names_.size()) return {};
+  const CellNamed cell = [&](std::string_view column) -> std::optional<std::string_view> {
+    const auto at = std::find(folded_.begin(), folded_.end(), folded(column));
+    if (at == folded_.end()) return std::nullopt;
+    return row.fields[static_cast<std::size_t>(at - folded_.begin())];
+  };
+  std::vector<std::string> said;
+  BookExtras extras = readServiceExtras(serviceExtras(format_->name), cell, said);
+  for (std::string& warning : said) warnings.push_back({row.line, std::move(warning)});
+  return extras;
 }
 
 std::string unknownHeaderReport(const BookColumns& columns, char delimiter,

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "catalogue/book.h"
+#include "catalogue/book_extras.h"
 #include "csv/csv_text.h"
 
 namespace quillmere::csv {
@@ -14,15 +15,20 @@ namespace quillmere::csv {
 // The header row of an export, and of what import takes back (which also
 // takes Copyright, the name of the year in earlier exports).
 constexpr const char kExportHeader[] = "Number,Title,Author,Publisher,Genre,Year,Edition,Pages";
+// The books' extras, after them; an export without them is read all the
+// same.
+constexpr const char kExtrasHeader[] =
+    "Status,Wanted,Lent to,Lent since,Shelf,Series,Series number,ISBN,Rating,Tags,Notes,Added";
 
 // How an export writes texts: byte for byte, or with a ' before one that
 // a spreadsheet would take for a formula (one that begins with = + - @,
 // a tab or a carriage return), as OWASP advises against CSV injection.
 enum class Cells { kExact, kForSpreadsheet };
 
-// Appends the book's row as an export shows it, numbered `number`.
+// Appends the book's row as an export shows it, numbered `number`, with
+// its extras (none when nullptr) after its own fields.
 void appendBookRow(std::string& out, std::int32_t number, const Book& book,
-                   Cells cells = Cells::kExact);
+                   const BookExtras* extras, Cells cells = Cells::kExact);
 
 // What one row gave, besides its book.
 struct RowReading {
@@ -75,6 +81,10 @@ class BookColumns {
   // (2005, 2005.0, 2005-03-01, Mar 2005, (1998); 128, 128.0); one that
   // cannot be read, or a year below 0, is 0 with a warning.
   RowReading read(const CsvRow& row, Book& book, bool cut) const;
+
+  // The extras the row gives its book (status, ISBN, rating, ...), as its
+  // format has them; a value that cannot be kept goes to `warnings`.
+  BookExtras readExtras(const CsvRow& row, std::vector<CsvProblem>& warnings) const;
 
   // A genre from a list of Goodreads shelves: the first that names no
   // reading state, no year and not `exclusive`; empty when none does.

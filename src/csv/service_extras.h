@@ -1,0 +1,56 @@
+#ifndef QUILLMERE_CSV_SERVICE_EXTRAS_H_
+#define QUILLMERE_CSV_SERVICE_EXTRAS_H_
+
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "catalogue/book_extras.h"
+
+namespace quillmere::csv {
+
+// How a column of a service's export gives one of a book's extras.
+enum class ExtraReading {
+  kText,           // the value as it is, checked
+  kIsbn,           // the first ISBN in the cell (Goodreads' ="…" too)
+  kStatus,         // a reading state: read, currently-reading, to-read, Completed, DNF, ...
+  kWishList,       // "yes" when a list names a wish-list shelf or collection
+  kStars,          // 1 to 5, halves rounded up; 0 is none
+  kTenStars,       // calibre's 0 to 10, halved
+  kTags,           // a list separated by commas, bars or semicolons
+  kShelfTags,      // Goodreads' shelves, less reading states and wish lists
+  kDate,           // 2013/05/02, 2013-05-02, 2020-01-01T00:00:00+00:00
+  kTitleSeries,    // Goodreads' title: "Dune Messiah (Dune, #2)" gives Dune
+  kTitleSeriesNumber,  // ... and 2
+  kSeriesName,     // LibraryThing's Series: "Dune ; 2", "Dune (2)" give Dune
+  kSeriesNumber,   // ... and 2
+  kIndexOfSeries,  // calibre's series_index, only when the second column names a series
+  kNotOwnedToRead, // StoryGraph: "yes" when Owned? is No and Read Status to-read
+};
+
+struct ExtraColumn {
+  ExtraField field;
+  ExtraReading reading;
+  std::string_view columns[2];  // the first present and not blank is read;
+                                // for some readings the second is a second cell
+};
+
+// The extras each format gives, by the format's name; none for a format
+// that has none.
+std::span<const ExtraColumn> serviceExtras(std::string_view format);
+
+// The cell of the column named `name` in the row being read, if the
+// header has one.
+using CellNamed = std::function<std::optional<std::string_view>(std::string_view name)>;
+
+// The extras a row gives. A value present that cannot be kept is said in
+// `warnings`, naming its column.
+BookExtras readServiceExtras(std::span<const ExtraColumn> columns, const CellNamed& cell,
+                             std::vector<std::string>& warnings);
+
+}  // namespace quillmere::csv
+
+#endif  // QUILLMERE_CSV_SERVICE_EXTRAS_H_
