@@ -157,16 +157,26 @@ TEST_F(CatalogueLockTest, AWriterWaitsForTheCatalogueOrGivesUpAsBusy) {
 
 TEST_F(CatalogueLockTest, LeftoversOfKilledSavesGoWhenTheLockIsTaken) {
   writeFile(dir_ + "/CATALOGUE", kTwo);
-  for (const char* name : {".CATALOGUE.a1B2c3", ".CATALOGUE.zzzzzz", ".CATALOGUE.short",
-                           ".CATALOGUE.toolong1", "CATALOGUE.a1B2c3", ".CATALOGUE.a-B2c3"}) {
+  // New images, and new extras files, go; look-alikes of either stay.
+  for (const char* name :
+       {".CATALOGUE.a1B2c3", ".CATALOGUE.zzzzzz", ".CATALOGUE.short", ".CATALOGUE.toolong1",
+        "CATALOGUE.a1B2c3", ".CATALOGUE.a-B2c3", ".CATALOGUE.extras.jsonl.Qw3rT9",
+        ".CATALOGUE.extras.jsonl.Qw3rT", ".CATALOGUE.extras.jsonl.Qw3rT99",
+        "CATALOGUE.extras.jsonl.Qw3rT9", ".CATALOGUE.extras.json.Qw3rT9"}) {
     writeFile(dir_ + "/" + name, "partial");
   }
   ASSERT_EQ(::mkdir((dir_ + "/.CATALOGUE.dirdir").c_str(), 0777), 0);
+  ASSERT_EQ(::mkdir((dir_ + "/.CATALOGUE.extras.jsonl.dir123").c_str(), 0777), 0);
+  ASSERT_EQ(::symlink("CATALOGUE", (dir_ + "/.CATALOGUE.extras.jsonl.link12").c_str()), 0);
   Outcome got = secondProgram("6\ny\nn\n");
   EXPECT_EQ(got.status, 0);
   EXPECT_EQ(listDirectory(dir_),
-            (std::vector<std::string>{".CATALOGUE.a-B2c3", ".CATALOGUE.dirdir", ".CATALOGUE.short",
-                                      ".CATALOGUE.toolong1", "CATALOGUE", "CATALOGUE.a1B2c3"}));
+            (std::vector<std::string>{
+                ".CATALOGUE.a-B2c3", ".CATALOGUE.dirdir", ".CATALOGUE.extras.json.Qw3rT9",
+                ".CATALOGUE.extras.jsonl.Qw3rT", ".CATALOGUE.extras.jsonl.Qw3rT99",
+                ".CATALOGUE.extras.jsonl.dir123", ".CATALOGUE.extras.jsonl.link12",
+                ".CATALOGUE.short", ".CATALOGUE.toolong1", "CATALOGUE", "CATALOGUE.a1B2c3",
+                "CATALOGUE.extras.jsonl.Qw3rT9"}));
   EXPECT_EQ(readFile(dir_ + "/CATALOGUE"), kTwo);
 }
 

@@ -50,9 +50,10 @@ TEST_F(CommandTest, ListWritesEveryBookInEachFormat) {
   EXPECT_EQ(tsvOut.status, 0);
   EXPECT_EQ(tsvOut.output, kTsvHeader + tsv(1, kDune) + tsv(2, kEmma));
   EXPECT_EQ(run({"list", "--format", "csv"}).output,
-            "Number,Title,Author,Publisher,Genre,Year,Edition,Pages\r\n"
-            "1,Dune,Frank Herbert,Chilton,SF,1965,1,412\r\n"
-            "2,Emma,Jane Austen,John Murray,Novel,1815,1,474\r\n");
+            "Number,Title,Author,Publisher,Genre,Year,Edition,Pages,Status,Wanted,Lent to,"
+            "Lent since,Shelf,Series,Series number,ISBN,Rating,Tags,Notes,Added\r\n"
+            "1,Dune,Frank Herbert,Chilton,SF,1965,1,412,,,,,,,,,,,,\r\n"
+            "2,Emma,Jane Austen,John Murray,Novel,1815,1,474,,,,,,,,,,,,\r\n");
   EXPECT_EQ(run({"list", "--format", "table"}).output,
             "Number  Title  Author         Publisher    Genre  Year  Edition  Pages\n"
             "     1  Dune   Frank Herbert  Chilton      SF     1965        1    412\n"
@@ -71,7 +72,8 @@ TEST_F(CommandTest, ListSortsByFieldsThenNumber) {
   EXPECT_EQ(bad.status, 2);
   EXPECT_EQ(bad.errors,
             "quillmere: --sort: no field named \"colour\"; the fields are title, author, surname, "
-            "publisher, genre, year, edition, pages, number\n");
+            "publisher, genre, year, edition, pages, number, and the extras (status, shelf, "
+            "series, series-number, rating, ...)\n");
 }
 
 TEST_F(CommandTest, JsonIsValidForAnyBytesAndSaysWhatItEscaped) {

@@ -19,12 +19,16 @@ namespace {
 
 using ::quillmere::testing::PrintTo;  // rows show by name
 
-const std::string kHeader = "Number,Title,Author,Publisher,Genre,Year,Edition,Pages\r\n";
+const std::string kHeader =
+    "Number,Title,Author,Publisher,Genre,Year,Edition,Pages,Status,Wanted,Lent to,Lent since,"
+    "Shelf,Series,Series number,ISBN,Rating,Tags,Notes,Added\r\n";
+// A row's cells for a book with no extras.
+const std::string kNoExtras = ",,,,,,,,,,,,";
 const std::string kImportHeader = "Title,Author,Publisher,Genre,Copyright,Edition,Pages\n";
 
 const StoredBook kDune{"Dune", "Frank Herbert", "Chilton, Inc.", "Science Fiction", 1965, 1, 412};
 const std::string kDuneExport =
-    kHeader + "1,Dune,Frank Herbert,\"Chilton, Inc.\",Science Fiction,1965,1,412\r\n";
+    kHeader + "1,Dune,Frank Herbert,\"Chilton, Inc.\",Science Fiction,1965,1,412" + kNoExtras + "\r\n";
 const StoredBook kEmma{"Emma", "Jane Austen", "John Murray", "Novel", 1815, 1, 474};
 
 std::vector<StoredBook> manyBooks(int n) {
@@ -42,9 +46,9 @@ TEST_F(CsvToolTest, ExportWritesAKnownCatalogueByteForByte) {
                               {"Say \"Hi\"", " Lead", "Tab\tInside", "", 0, 4294967295u, 7},
                               {"Line\nEnd", "caf\xc3\xa9", "P", "G", 1, 2, 3}}));
   const std::string expected = kHeader +
-                               "1,Dune,Frank Herbert,\"Chilton, Inc.\",Science Fiction,1965,1,412\r\n"
-                               "2,\"Say \"\"Hi\"\"\",\" Lead\",Tab\tInside,,0,4294967295,7\r\n"
-                               "3,\"Line\nEnd\",caf\xc3\xa9,P,G,1,2,3\r\n";
+                               "1,Dune,Frank Herbert,\"Chilton, Inc.\",Science Fiction,1965,1,412" + kNoExtras + "\r\n"
+                               "2,\"Say \"\"Hi\"\"\",\" Lead\",Tab\tInside,,0,4294967295,7" + kNoExtras + "\r\n"
+                               "3,\"Line\nEnd\",caf\xc3\xa9,P,G,1,2,3" + kNoExtras + "\r\n";
   ToolOutcome toStdout = run({"export"});
   EXPECT_EQ(toStdout.status, 0);
   EXPECT_EQ(toStdout.output, expected);
@@ -123,7 +127,9 @@ TEST_F(CsvToolTest, ExportThenImportIntoAnEmptyDirectoryGivesTheSameBytes) {
   EXPECT_EQ(imported.output, "Imported 4 books; the catalogue holds 4.\n");
   EXPECT_EQ(imported.errors, "");
   EXPECT_EQ(readFile(other + "/CATALOGUE"), catalogue);
-  EXPECT_EQ(listDirectory(other), (std::vector<std::string>{"CATALOGUE", "books.csv"}));
+  // Each book imported is dated, which is all its extras file holds.
+  EXPECT_EQ(listDirectory(other),
+            (std::vector<std::string>{"CATALOGUE", "CATALOGUE.extras.jsonl", "books.csv"}));
   removeTree(other);
 }
 
@@ -166,10 +172,10 @@ TEST_F(CsvToolTest, AGoodreadsExportComesInWithItsFields) {
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(outcome.errors, "goodreads_library_export.csv:4-5: note: one row from 2 lines, where "
                             "a quoted field holds line ends\n"
-                            "goodreads_library_export.csv: not kept: Book Id, Author l-f, ISBN, "
-                            "ISBN13, My Rating, Average Rating, Binding, Date Read, Date Added, "
-                            "Bookshelves with positions, Exclusive Shelf, My Review, Read Count, "
-                            "Owned Copies (the catalogue has no field for them)\n");
+                            "goodreads_library_export.csv: not kept: Book Id, Author l-f, "
+                            "Average Rating, Binding, Date Read, Bookshelves with positions, My "
+                            "Review, Read Count, Owned Copies (the catalogue has no field for "
+                            "them)\n");
   EXPECT_EQ(outcome.output, "Imported 3 books; the catalogue holds 3.\n");
   EXPECT_EQ(get("CATALOGUE"),
             fileImage({{"Dune (Dune Chronicles, #1)", "Frank Herbert", "Ace Books",

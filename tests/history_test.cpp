@@ -262,7 +262,8 @@ TEST_F(HistoryTest, WhatAKilledSaveLeftGoesAndLookAlikesStay) {
   ASSERT_EQ(::symlink("1", (folder + "log.link42").c_str()), 0);
   ok({"add", "--title", "U"});
   EXPECT_EQ(listDirectory(dir_ + "/" + kHistory),
-            (std::vector<std::string>{"1", "1~", "2", "log", "log.Zx9yW", "pending.a1-2c3",
+            (std::vector<std::string>{"1", "1~", "2", "2.extras.jsonl", "log", "log.Zx9yW",
+                                      "pending.a1-2c3",
                                       "pending.a1B2c", "pending.a1B2c34", "pending.folder",
                                       "xpending.a1B2c3"}));
 }
@@ -287,7 +288,8 @@ TEST_F(HistoryTest, AHistoryNobodyMayWriteToWarnsAndTheSaveStands) {
   EXPECT_EQ(got.output, "3\n");
   EXPECT_EQ(get("CATALOGUE")->size(), 4u + 3 * 604);
   EXPECT_EQ(listDirectory(dir_ + "/" + kHistory), std::vector<std::string>{});
-  EXPECT_EQ(files(), (std::vector<std::string>{kHistory, "CATALOGUE", "CATALOGUE~"}));
+  EXPECT_EQ(files(), (std::vector<std::string>{kHistory, "CATALOGUE", "CATALOGUE.extras.jsonl",
+                                               "CATALOGUE~"}));
 }
 
 TEST_F(HistoryTest, TheMenuWarnsOnStandardErrorAndItsDialogueStaysAsItIs) {
@@ -338,7 +340,8 @@ TEST_P(HistoryFaultTest, TheSaveStandsWithAWarningAndNothingStray) {
                                     "this save replaced (") + GetParam().why + ")\n");
   EXPECT_EQ(got.catalogue->size(), 4u + 3 * 604);
   EXPECT_EQ(inHistory, std::vector<std::string>{"gone"}) << "the folder this save made goes";
-  EXPECT_EQ(got.files, (std::vector<std::string>{"CATALOGUE", "CATALOGUE~"}));
+  EXPECT_EQ(got.files,
+            (std::vector<std::string>{"CATALOGUE", "CATALOGUE.extras.jsonl", "CATALOGUE~"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, HistoryFaultTest, ::testing::ValuesIn(kHistoryFaults),

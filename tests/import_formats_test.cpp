@@ -83,9 +83,9 @@ INSTANTIATE_TEST_SUITE_P(
                        ",,,0,,,0,,,,,\n",
                    {kDune, {"Pride and Prejudice", "Jane Austen", "Penguin", "", 1813, 0, 279}},
                    "in.csv:2-3: note: one row from 2 lines, where a quoted field holds line ends\n"
-                   "in.csv: not kept: Book Id, Author l-f, ISBN, ISBN13, My Rating, Average Rating, "
-                      "Binding, Date Added, Bookshelves with positions, Exclusive Shelf, My "
-                      "Review, Read Count, Owned Copies (the catalogue has no field for them)\n"},
+                   "in.csv: not kept: Book Id, Author l-f, Average Rating, Binding, Bookshelves "
+                      "with positions, My Review, Read Count, Owned Copies (the catalogue has no "
+                      "field for them)\n"},
         FormatCase{"StoryGraph",
                    "Title,Authors,Contributors,ISBN/UID,Format,Read Status,Date Added,"
                    "Last Date Read,Dates Read,Read Count,Moods,Pace,Character- or Plot-Driven?,"
@@ -95,10 +95,10 @@ INSTANTIATE_TEST_SUITE_P(
                    "The Odyssey,Homer,Emily Wilson,9780393089059,paperback,read,2021/01/02,,,1,"
                    "adventurous,medium,Plot,No,No,No,No,4.5,,,,\"classics, poetry\",Yes\n",
                    {{"The Odyssey", "Homer", "", "classics", 0, 0, 0}},
-                   "in.csv: not kept: Contributors, ISBN/UID, Format, Read Status, Date Added, Read Count, "
-                      "Moods, Pace, Character- or Plot-Driven?, Strong Character "
-                      "Development?, Loveable Characters?, Diverse Characters?, Flawed "
-                      "Characters?, Star Rating, Owned? (the catalogue has no field for them)\n"},
+                   "in.csv: not kept: Contributors, Format, Read Count, Moods, Pace, Character- "
+                      "or Plot-Driven?, Strong Character Development?, Loveable Characters?, "
+                      "Diverse Characters?, Flawed Characters? (the catalogue has no field for "
+                      "them)\n"},
         FormatCase{"LibraryThingTabSeparated",
                    "Book Id\tTitle\tSort Character\tPrimary Author\tPrimary Author Role\t"
                    "Publication\tDate\tPage Count\tTags\tSubjects\n"
@@ -120,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "book,Neuromancer,William Gibson,William,Gibson,9780441569595,0441569595,,Ace,"
                    "1984-07-01,,\"cyberpunk,sf\",,,271,,,,,,,,,,,,,,1\n",
                    {{"Neuromancer", "William Gibson", "Ace", "cyberpunk", 1984, 0, 271}},
-                   "in.csv: not kept: item_type, first_name, last_name, ean_isbn13, upc_isbn10, copies (the catalogue has no field for them)\n"},
+                   "in.csv: not kept: item_type, first_name, last_name, copies (the catalogue has no field for them)\n"},
         FormatCase{"Calibre",
                    "author_sort,authors,comments,cover,formats,id,isbn,library_name,pubdate,"
                    "publisher,rating,series,series_index,size,tags,timestamp,title,uuid\n"
@@ -132,8 +132,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "2020-01-01T00:00:00+00:00,Beowulf,cd\n",
                    {{"The Left Hand of Darkness", "Ursula K. Le Guin", "Ace", "Fiction", 1969, 0, 0},
                     {"Beowulf", "Anon", "", "", 0, 0, 0}},
-                   "in.csv: not kept: author_sort, formats, id, isbn, library_name, rating, series_index, "
-                      "size, timestamp, uuid (the catalogue has no field for them)\n"},
+                   "in.csv: not kept: author_sort, formats, id, library_name, size, timestamp, "
+                      "uuid (the catalogue has no field for them)\n"},
         FormatCase{"BookWyrm",
                    "title,author_text,remote_id,openlibrary_key,inventaire_id,librarything_key,"
                    "goodreads_key,bnf_id,viaf,wikidata,asin,aasin,isfdb,isbn_10,isbn_13,"
@@ -179,15 +179,13 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{"CalibreWithSomeFields",
                    "\xEF\xBB\xBF" "authors,series,title\n"
                    "Ursula K. Le Guin,Hainish Cycle,The Dispossessed\n",
-                   {{"The Dispossessed", "Ursula K. Le Guin", "", "", 0, 0, 0}},
-                   "in.csv: not kept: series (the catalogue has no field for them)\n"},
+                   {{"The Dispossessed", "Ursula K. Le Guin", "", "", 0, 0, 0}}},
         // Goodreads with underscores for blanks in its names.
         FormatCase{"GoodreadsWithUnderscores",
                    "Title,Author,Publisher,Number_of_Pages,Year_Published,Exclusive_Shelf,"
                    "Bookshelves\n"
                    "Emma,Jane Austen,Penguin,474,2003,read,\"read-2020, classics\"\n",
-                   {{"Emma", "Jane Austen", "Penguin", "classics", 2003, 0, 474}},
-                   "in.csv: not kept: Exclusive_Shelf (the catalogue has no field for them)\n"},
+                   {{"Emma", "Jane Austen", "Penguin", "classics", 2003, 0, 474}}},
         FormatCase{"AYearThatIsNoYearIsZeroWithAWarning",
                    kGoodreadsHeader + "1,Dune,Frank Herbert,,,,,,,Ace,,604,forthcoming,,,,sci-fi,,,,,,,,,,,,,,\n",
                    {{"Dune", "Frank Herbert", "Ace", "sci-fi", 0, 0, 604}},

@@ -43,8 +43,13 @@ TEST_F(ServiceImportTest, EveryRowOfALibraryThingTsvIsABook) {
   ToolOutcome got = run({"import", "library.tsv"});
   EXPECT_EQ(got.status, 0);
   EXPECT_EQ(got.output, "Imported 7 books; the catalogue holds 7.\n");
-  EXPECT_EQ(got.errors, "library.tsv: not kept: Book Id, Sort Character, Primary Author Role, "
-                        "Review, Rating, Summary, ISBN (the catalogue has no field for them)\n");
+  // Rating and ISBN are extras now; an ISBN that is none is said.
+  EXPECT_EQ(got.errors,
+            "library.tsv:6: warning: ISBN \"0001\" cannot be kept as its isbn; it is left out\n"
+            "library.tsv:7: warning: ISBN \"0002\" cannot be kept as its isbn; it is left out\n"
+            "library.tsv:8: warning: ISBN \"0003\" cannot be kept as its isbn; it is left out\n"
+            "library.tsv: not kept: Book Id, Sort Character, Primary Author Role, Review, Summary "
+            "(the catalogue has no field for them)\n");
   const StoredBook rings{"The Lord of the Rings", "Tolkien, J. R. R.", "Allen & Unwin", "", 1954,
                          0, 0};
   EXPECT_EQ(get("CATALOGUE"),
@@ -64,11 +69,14 @@ TEST_F(ServiceImportTest, EveryRowOfALibraryThingTsvIsABook) {
             "library.tsv:3: skip \"Emma\": already in the catalogue as number 2\n"
             "library.tsv:4: skip \"The Corrections\": already in the catalogue as number 3\n"
             "library.tsv:5: skip \"Les Chants de Maldoror\": already in the catalogue as number 4\n"
+            "library.tsv:6: warning: ISBN \"0001\" cannot be kept as its isbn; it is left out\n"
             "library.tsv:6: skip \"The Lord of the Rings\": already in the catalogue as number 5\n"
+            "library.tsv:7: warning: ISBN \"0002\" cannot be kept as its isbn; it is left out\n"
             "library.tsv:7: skip \"The Lord of the Rings\": already in the catalogue as number 6\n"
+            "library.tsv:8: warning: ISBN \"0003\" cannot be kept as its isbn; it is left out\n"
             "library.tsv:8: skip \"The Lord of the Rings\": already in the catalogue as number 7\n"
-            "library.tsv: not kept: Book Id, Sort Character, Primary Author Role, Review, Rating, "
-            "Summary, ISBN (the catalogue has no field for them)\n"
+            "library.tsv: not kept: Book Id, Sort Character, Primary Author Role, Review, Summary "
+            "(the catalogue has no field for them)\n"
             "Would import 0 books; 7 already in the catalogue would be skipped; the catalogue "
             "would hold 7.\n");
 }
@@ -173,8 +181,7 @@ INSTANTIATE_TEST_SUITE_P(
                      kGoodreads + "1,Dune,Frank Herbert,\"Herbert, Frank\",Ace,604,2005,1965,,read\n"
                                   "2,Dune,Frank Herbert,\"Herbert, Frank\",Ace,604,2005,1965,,read\n",
                      "in.csv:2: add \"Dune\"\nin.csv:3: add \"Dune\"\n"
-                     "in.csv: not kept: Book Id, Author l-f, Exclusive Shelf (the catalogue has no "
-                     "field for them)\n"
+                     "in.csv: not kept: Book Id, Author l-f (the catalogue has no field for them)\n"
                      "Would import 2 books; the catalogue would hold 2.\n"},
         // StoryGraph has no publisher or year, lists authors, and writes
         // no series part.
@@ -184,9 +191,9 @@ INSTANTIATE_TEST_SUITE_P(
                                    "read,\n",
                      "in.csv:2: skip \"Dune\": already in the catalogue as number 1\n"
                      "in.csv:3: skip \"Manufacturing Consent\": already in the catalogue as number 2\n"
-                     "in.csv: not kept: ISBN/UID, Read Status (the catalogue has no field for them)\n"
-                     "Would import 0 books; 2 already in the catalogue would be skipped; the "
-                     "catalogue would hold 2.\n"},
+                     "Would import 0 books; 2 already in the catalogue would be skipped; 2 books "
+                     "held would be completed with the extras of their rows; the catalogue would "
+                     "hold 2.\n"},
         SameBookCase{"LastFirstAgainstFirstLast", {kGoodreadsDune},
                      "Title\tPrimary Author\tPublication\tDate\n"
                      "Dune\tHerbert, Frank\tAce (2005)\t2005\n",
@@ -198,15 +205,13 @@ INSTANTIATE_TEST_SUITE_P(
                      kStoryGraph + "Dune,Frank Herbert,a,read,\nDune,Frank Herbert,b,read,\n",
                      "in.csv:2: skip \"Dune\": already in the catalogue as number 1\n"
                      "in.csv:3: add \"Dune\"\n"
-                     "in.csv: not kept: ISBN/UID, Read Status (the catalogue has no field for them)\n"
-                     "Would import 1 book; 1 already in the catalogue would be skipped; the "
-                     "catalogue would hold 2.\n"},
+                     "Would import 1 book; 1 already in the catalogue would be skipped; 1 book held "
+                     "would be completed with the extras of its row; the catalogue would hold 2.\n"},
         // Another year where both have one is another edition.
         SameBookCase{"AnotherYearIsAnotherBook", {kGoodreadsDune},
                      kGoodreads + "1,Dune,Frank Herbert,,Ace,412,1965,,,read\n",
                      "in.csv:2: add \"Dune\"\n"
-                     "in.csv: not kept: Book Id, Exclusive Shelf (the catalogue has no field for "
-                     "them)\n"
+                     "in.csv: not kept: Book Id (the catalogue has no field for them)\n"
                      "Would import 1 book; the catalogue would hold 2.\n"}),
     [](const auto& info) { return info.param.name; });
 
@@ -233,7 +238,7 @@ TEST_F(ServiceImportTest, AFileInWindows1252IsReadAsSuchAndSaid) {
   EXPECT_EQ(got.status, 0);
   EXPECT_EQ(got.errors,
             "in.csv:3: warning: the file is not UTF-8; it is read as Windows-1252 (Latin-1)\n"
-            "in.csv: not kept: Book Id, Exclusive Shelf (the catalogue has no field for them)\n");
+            "in.csv: not kept: Book Id (the catalogue has no field for them)\n");
   EXPECT_EQ(get("CATALOGUE"),
             fileImage({{"Dune", "Frank Herbert", "Ace", "", 2005, 0, 604},
                        {"Les Chants de Maldoror", "Lautr\xc3\xa9" "amont", "Jos\xc3\xa9 Corti",
@@ -246,8 +251,7 @@ TEST_F(ServiceImportTest, AStrayByteInAUtf8FileBecomesUFFFDAndIsSaid) {
   ToolOutcome got = run({"import", "in.csv"});
   EXPECT_EQ(got.status, 0);
   EXPECT_EQ(got.errors,
-            "in.csv:3: warning: bytes that are not UTF-8 became U+FFFD\n"
-            "in.csv: not kept: ISBN/UID, Read Status (the catalogue has no field for them)\n");
+            "in.csv:3: warning: bytes that are not UTF-8 became U+FFFD\n");
   EXPECT_EQ(get("CATALOGUE"),
             fileImage({{"Cien a\xc3\xb1os de soledad", "Gabriel Garc\xc3\xad" "a M\xc3\xa1rquez", "",
                         "", 0, 0, 0},
@@ -286,8 +290,7 @@ TEST_F(ServiceImportTest, ALibraryThingJsonExportComesInAsItsCsvWould) {
                         "books.json: book 2: add \"Emma\"\n"
                         "books.json: book 3: warning: Date \"sometime\" holds no year; 0 is taken\n"
                         "books.json: book 3: add \"Notes\"\n"
-                        "books.json: not kept: books_id, rating (the catalogue has no field for "
-                        "them)\n"
+                        "books.json: not kept: books_id (the catalogue has no field for them)\n"
                         "Would import 3 books; the catalogue would hold 3.\n");
   ToolOutcome got = run({"import", "books.json"});
   EXPECT_EQ(got.status, 0) << got.errors;

@@ -34,16 +34,19 @@ struct Writer {
   std::vector<std::string> args;
   std::string changed;
   std::string lost;
+  // Add and import date the books they add, in the extras file, which is
+  // written (synced, and its directory synced) before CATALOGUE's rename.
+  bool datesBooks = false;
 };
 
 const Writer kWriters[] = {
-    {"Add", {"add", "--title", "T"}, fileImage({kDune, kEmma, {"T"}}), "nothing was added"},
+    {"Add", {"add", "--title", "T"}, fileImage({kDune, kEmma, {"T"}}), "nothing was added", true},
     {"Edit", {"edit", "1", "--title", "T"},
      fileImage({{"T", "Frank Herbert", "Chilton", "SF", 1965, 1, 412}, kEmma}),
      "nothing was changed"},
     {"Remove", {"remove", "--yes", "1"}, fileImage({kEmma}), "nothing was removed"},
     {"Import", {"import", "in.csv"}, fileImage({kDune, kEmma, {"T", "A", "P", "G", 1, 2, 3}}),
-     "nothing was imported"},
+     "nothing was imported", true},
 };
 
 // What became of CATALOGUE.
@@ -111,7 +114,14 @@ struct WriterFault {
 std::vector<WriterFault> everyWriterAndFault() {
   std::vector<WriterFault> all;
   for (const Writer& writer : kWriters) {
-    for (const SaveFault& fault : kSaveFaults) all.push_back({writer, fault});
+    for (SaveFault fault : kSaveFaults) {
+      // The directory's sync after the rename comes after the extras
+      // file's two.
+      if (fault.name == "SyncingTheDirectoryFails" && writer.datesBooks) {
+        fault.faults[0].nth = 4;
+      }
+      all.push_back({writer, fault});
+    }
   }
   return all;
 }
@@ -163,6 +173,7 @@ TEST_P(SaveFaultTest, SaysWhatHappenedAndLeavesWhatItSays) {
   std::vector<std::string> files;
   if (replacedIt) files.push_back(".quillmere-history");
   files.push_back("CATALOGUE");
+  if (replacedIt && w.datesBooks) files.push_back("CATALOGUE.extras.jsonl");
   if (f.backup) files.push_back("CATALOGUE~");
   files.push_back("in.csv");
   EXPECT_EQ(got.files, files) << "nothing stray is left";
@@ -324,11 +335,12 @@ TEST(Backup, KilledBetweenItsTwoStepsLeavesTheOlderOneAndNothingForLong) {
   Outcome got = runProgram(s);
   EXPECT_EQ(got.status, 128 + SIGKILL);
   EXPECT_EQ(backup, "older");
-  EXPECT_EQ(leftovers, 2) << "the link, and the new image that never took its place";
+  EXPECT_EQ(leftovers, 3)
+      << "the link, and the new image and extras file that never took their places";
   // The next writer takes the lock, and the leftovers go.
   EXPECT_EQ(again.status, 0) << again.errors;
-  EXPECT_EQ(afterwards,
-            (std::vector<std::string>{".quillmere-history", "CATALOGUE", "CATALOGUE~"}));
+  EXPECT_EQ(afterwards, (std::vector<std::string>{".quillmere-history", "CATALOGUE",
+                                                  "CATALOGUE.extras.jsonl", "CATALOGUE~"}));
   EXPECT_EQ(backupAfterwards, kTwo);
 }
 

@@ -79,7 +79,7 @@ TEST_F(ShelfTest, DashCAndQuillmereDirNameTheCataloguesDirectory) {
   ToolOutcome imported = run({"-C", books_, "import", "in.csv"});
   EXPECT_EQ(imported.status, 0) << imported.errors;
   EXPECT_EQ(run({"-C", books_, "export", "out.csv"}).status, 0);
-  EXPECT_NE(readFile(here_ + "/out.csv").value_or("").find("\r\n3,T,A,P,G,1,2,3\r\n"),
+  EXPECT_NE(readFile(here_ + "/out.csv").value_or("").find("\r\n3,T,A,P,G,1,2,3,"),
             std::string::npos);
   EXPECT_EQ(readFile(books_ + "/CATALOGUE"), fileImage({kHerbert,
                                                         {"Emma", "Jane Austen", "", "", 0, 0, 0},
@@ -435,8 +435,9 @@ TEST_F(ShelfTest, ImportDashReadsStandardInput) {
   got = run({"import", "--skip-bad", "-"}, {.input = csv});
   EXPECT_EQ(got.status, 2);
   EXPECT_NE(got.errors.find("--skip-bad"), std::string::npos);
-  EXPECT_EQ(listDirectory(here_),
-            (std::vector<std::string>{".quillmere-history", "CATALOGUE", "CATALOGUE~"}));
+  EXPECT_EQ(listDirectory(here_), (std::vector<std::string>{".quillmere-history", "CATALOGUE",
+                                                            "CATALOGUE.extras.jsonl",
+                                                            "CATALOGUE~"}));
 }
 
 }  // namespace

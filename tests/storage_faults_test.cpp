@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <functional>
@@ -80,8 +81,9 @@ Fault onCatalogue(std::string syscall, std::string error) {
 Fault onNewFile(std::string syscall, std::string error) {
   return {std::move(syscall), ".CATALOGUE.", 1, std::move(error)};
 }
-// The program looks up "CATALOGUE" by name for the lock, then twice in
-// the save: lstat for links, then stat.
+// The program looks up "CATALOGUE" by name for the lock, then at load for
+// links (the books' extras are beside the file a link leads to), then
+// twice in the save: lstat for links, then stat.
 Fault lookup(int nth, std::string error) {
   return {"newfstatat", "\"CATALOGUE\"", nth, std::move(error), "", "CATALOGUE"};
 }
@@ -114,8 +116,8 @@ INSTANTIATE_TEST_SUITE_P(
         }(),
 
         // Saving, step by step: every failure keeps the old file.
-        failed("LookingForALinkFails", {lookup(2, "EIO")}, kCannotOpen),
-        failed("LookingAtTheOldFileFails", {lookup(3, "EIO")}, kCannotOpen),
+        failed("LookingForALinkFails", {lookup(3, "EIO")}, kCannotOpen),
+        failed("LookingAtTheOldFileFails", {lookup(4, "EIO")}, kCannotOpen),
         failed("NoSpaceForTheNewFile", {onNewFile("openat", "ENOSPC")}, kCannotOpen),
         failed("NoQuotaForTheNewFile", {onNewFile("openat", "EDQUOT")}, kCannotOpen),
         failed("TheNewFileCannotBeMade", {onNewFile("openat", "EIO")}, kCannotOpen),
@@ -385,11 +387,14 @@ TEST_P(SaveCallsTest, TheImageIsWrittenSyncedClosedRenamedAndTheDirectorySyncedB
   const std::size_t created = at(".CATALOGUE.");
   ASSERT_LT(created, trace.size());
   EXPECT_NE(trace[created].find("O_CREAT|O_EXCL"), std::string::npos) << trace[created];
+  // The extras file's new file is .CATALOGUE.extras.jsonl.XXXXXX.
+  const auto ofTheImage = [](const std::string& line) {
+    return line.find(".CATALOGUE.") != std::string::npos &&
+           line.find(".CATALOGUE.extras") == std::string::npos;
+  };
   std::size_t written = 0, lastWrite = created;
   for (std::size_t i = created; i < trace.size(); ++i) {
-    if (trace[i].find("write(") == std::string::npos || trace[i].find(".CATALOGUE.") == std::string::npos) {
-      continue;
-    }
+    if (trace[i].find("write(") == std::string::npos || !ofTheImage(trace[i])) continue;
     written += std::stoul(trace[i].substr(trace[i].rfind("= ") + 2));
     lastWrite = i;
   }
@@ -408,6 +413,17 @@ TEST_P(SaveCallsTest, TheImageIsWrittenSyncedClosedRenamedAndTheDirectorySyncedB
   const std::size_t renamed = at("\"CATALOGUE\") = 0", backedUp);
   ASSERT_LT(renamed, trace.size());
   EXPECT_NE(trace[renamed].find("rename(\"./.CATALOGUE."), std::string::npos) << trace[renamed];
+  // The books' extras, when the writer changes them, are in place before
+  // CATALOGUE is: synced, then renamed.
+  for (std::size_t i = 0; i < trace.size(); ++i) {
+    if (trace[i].find("\"CATALOGUE.extras.jsonl\") = 0") == std::string::npos) continue;
+    EXPECT_LT(i, renamed) << trace[i];
+    const auto extrasSync = std::find_if(trace.begin(), trace.end(), [](const std::string& line) {
+      return line.find("fsync(") != std::string::npos &&
+             line.find(".CATALOGUE.extras.jsonl.") != std::string::npos;
+    });
+    EXPECT_LT(extrasSync - trace.begin(), static_cast<std::ptrdiff_t>(i)) << "synced first";
+  }
   // The next sync is the directory's own: not the new file's, and not the
   // history's that follow.
   const std::size_t directorySynced = at("fsync(", renamed);

@@ -27,8 +27,12 @@ namespace {
 using ::quillmere::testing::PrintTo;  // rows show by name
 
 const StoredBook kDune{"Dune", "Frank Herbert", "Chilton", "SF", 1965, 1, 412};
-const std::string kHeader = "Number,Title,Author,Publisher,Genre,Year,Edition,Pages\r\n";
-const std::string kDuneExport = kHeader + "1,Dune,Frank Herbert,Chilton,SF,1965,1,412\r\n";
+const std::string kHeader =
+    "Number,Title,Author,Publisher,Genre,Year,Edition,Pages,Status,Wanted,Lent to,Lent since,"
+    "Shelf,Series,Series number,ISBN,Rating,Tags,Notes,Added\r\n";
+// A row's cells for a book with no extras.
+const std::string kNoExtras = ",,,,,,,,,,,,";
+const std::string kDuneExport = kHeader + "1,Dune,Frank Herbert,Chilton,SF,1965,1,412" + kNoExtras + "\r\n";
 constexpr uid_t kNobody = 65534;
 
 mode_t modeOf(const std::string& path) {
@@ -136,12 +140,12 @@ TEST_F(WrittenFileTest, ForASpreadsheetFormulasAreDefusedAndOnlyThen) {
   ToolOutcome defused = runCommand(dir_, {"export", "--for-spreadsheet"});
   EXPECT_EQ(defused.status, 0);
   EXPECT_EQ(defused.output, kHeader +
-                                "1,\"'=HYPERLINK(\"\"http://x\"\")\",'+1,'-2,'@SUM(A1),1,2,3\r\n"
-                                "2,'\tTab,\"'\rReturn\",a=b,,4,5,6\r\n");
+                                "1,\"'=HYPERLINK(\"\"http://x\"\")\",'+1,'-2,'@SUM(A1),1,2,3" + kNoExtras + "\r\n"
+                                "2,'\tTab,\"'\rReturn\",a=b,,4,5,6" + kNoExtras + "\r\n");
   ToolOutcome exact = runCommand(dir_, {"export"});
   EXPECT_EQ(exact.output, kHeader +
-                              "1,\"=HYPERLINK(\"\"http://x\"\")\",+1,-2,@SUM(A1),1,2,3\r\n"
-                              "2,\"\tTab\",\"\rReturn\",a=b,,4,5,6\r\n");
+                              "1,\"=HYPERLINK(\"\"http://x\"\")\",+1,-2,@SUM(A1),1,2,3" + kNoExtras + "\r\n"
+                              "2,\"\tTab\",\"\rReturn\",a=b,,4,5,6" + kNoExtras + "\r\n");
 }
 
 // --- The rejects file of import --skip-bad

@@ -683,7 +683,12 @@ bool writeBooks(std::vector<std::int32_t> indices, const Listing& listing) {
   if (format == "records") {
     writeOut(recordsOf(indices, fields, !chosen, terminal));
   } else if (format == "csv") {
-    writeOut(csvOf(indices, fields));
+    // As export writes it: every extra after the record's own fields.
+    std::vector<BookField> columns = fields;
+    if (!chosen) {
+      for (const ExtraFieldName& row : kExtraFields) columns.push_back(fieldOf(row.field));
+    }
+    writeOut(csvOf(indices, columns));
   } else if (format == "tsv") {
     writeOut(tsvOf(indices, fields));
   } else if (format == "json") {

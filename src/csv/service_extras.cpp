@@ -20,6 +20,7 @@ constexpr ExtraColumn kGoodreads[] = {
     {F::kIsbn, R::kIsbn, {"ISBN13", "ISBN"}},
     {F::kTags, R::kShelfTags, {"Bookshelves"}},
     {F::kAdded, R::kDate, {"Date Added"}},
+    {F::kNotes, R::kText, {"Private Notes"}},
     {F::kSeries, R::kTitleSeries, {"Title"}},
     {F::kSeriesNumber, R::kTitleSeriesNumber, {"Title"}},
 };
@@ -203,8 +204,9 @@ std::string isbnIn(std::string_view cell, bool& unreadable) {
       return *isbn;
     }
     // A service's own id (StoryGraph's UID) is no ISBN gone wrong.
-    looksLikeOne = looksLikeOne || candidate.find_first_not_of("0123456789Xx-") ==
-                                       std::string_view::npos;
+    looksLikeOne = looksLikeOne ||
+                   (candidate.find_first_of("0123456789") != std::string_view::npos &&
+                    candidate.find_first_not_of("0123456789Xx-") == std::string_view::npos);
   }
   unreadable = looksLikeOne;
   return "";
@@ -228,8 +230,12 @@ BookExtras readServiceExtras(std::span<const ExtraColumn> columns, const CellNam
   for (const ExtraColumn& column : columns) {
     // The first column present and not blank, and the second's cell.
     std::string_view name, value;
+    // For these the second column is no other place for the value, but
+    // what decides whether the first is taken.
+    const bool secondDecides =
+        column.reading == R::kIndexOfSeries || column.reading == R::kNotOwnedToRead;
     for (std::string_view candidate : column.columns) {
-      if (candidate.empty()) continue;
+      if (candidate.empty() || (secondDecides && candidate == column.columns[1])) continue;
       const std::optional<std::string_view> found = cell(candidate);
       if (found && !trimmed(*found).empty()) {
         name = candidate;

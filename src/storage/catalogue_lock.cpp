@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "storage/book_extras_file.h"
 #include "storage/catalogue_path.h"
 #include "system/interrupted.h"
 
@@ -21,12 +22,16 @@ namespace quillmere {
 
 namespace {
 
-// A name that mkostemp gives a new image: the prefix and six letters or
-// digits.
+// A name that mkostemp gives a new image, or a new extras file (or the old
+// one's second name while a save replaces it): the prefix and six letters
+// or digits.
 bool isNewFileName(std::string_view name) {
-  constexpr std::string_view kPrefix = kNewFilePrefix;
-  if (name.size() != kPrefix.size() + 6 || name.substr(0, kPrefix.size()) != kPrefix) return false;
-  for (char c : name.substr(kPrefix.size())) {
+  static const std::string kExtrasPrefix =
+      std::string(".") + kCatalogueFile + kExtrasSuffix + ".";
+  std::string_view prefix = kNewFilePrefix;
+  if (name.starts_with(kExtrasPrefix)) prefix = kExtrasPrefix;
+  if (name.size() != prefix.size() + 6 || name.substr(0, prefix.size()) != prefix) return false;
+  for (char c : name.substr(prefix.size())) {
     const bool letterOrDigit =
         (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
     if (!letterOrDigit) return false;

@@ -198,7 +198,11 @@ void replaceWithNewFile(int fd, const std::string& newFile, const std::string& t
     outcome = SaveOutcome::kDataFailed;
     report.error = errno;
   }
-  if (outcome == SaveOutcome::kSaved) extras.removeUnneeded();
+  if (outcome == SaveOutcome::kSaved) {
+    extras.finish();
+  } else {
+    extras.putBack();
+  }
   if (outcome != SaveOutcome::kSaved) {
     ::unlink(newFile.c_str());
   } else if (directory >= 0 && !syncDirectory(directory)) {

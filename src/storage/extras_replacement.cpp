@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "storage/book_extras_file.h"
+#include "storage/catalogue_path.h"
 #include "storage/extras_file_text.h"
 #include "system/write_fully.h"
 
@@ -26,11 +27,45 @@ bool ExtrasReplacement::write() {
 
 bool ExtrasReplacement::place() {
   if (!file_) return true;
-  return file_->commit() || file_->replaced();
+  if (oldExists_) {
+    // A second name for the old file, to put it back should the
+    // catalogue's rename fail.
+    kept_ = directoryOf(path_) + "/." + path_.substr(path_.rfind('/') + 1) + ".XXXXXX";
+    const int fd = makeNewFile(kept_);
+    if (fd < 0) {
+      kept_.clear();
+      return false;
+    }
+    ::close(fd);
+    ::unlink(kept_.c_str());
+    if (::link(path_.c_str(), kept_.c_str()) != 0) {
+      kept_.clear();
+      return false;
+    }
+  }
+  placed_ = file_->commit() || file_->replaced();
+  return placed_;
 }
 
-void ExtrasReplacement::removeUnneeded() {
+void ExtrasReplacement::finish() {
   if (!leftAlone_ && !unchanged_ && image_.empty() && oldExists_) ::unlink(path_.c_str());
+  if (!kept_.empty()) ::unlink(kept_.c_str());
+  kept_.clear();
+}
+
+void ExtrasReplacement::putBack() {
+  if (placed_) {
+    if (!kept_.empty()) {
+      if (::rename(kept_.c_str(), path_.c_str()) == 0) kept_.clear();
+    } else {
+      ::unlink(path_.c_str());
+    }
+  }
+  placed_ = false;
+}
+
+ExtrasReplacement::~ExtrasReplacement() {
+  if (!kept_.empty()) ::unlink(kept_.c_str());
 }
 
 }  // namespace quillmere

@@ -11,9 +11,11 @@ namespace quillmere {
 
 // The extras file's part in a save, which writes it first and the
 // catalogue after it: write() makes the new one beside the old, place()
-// puts it there just before the catalogue's rename, and removeUnneeded()
-// takes away a file no book needs any more once the catalogue stands (in
-// that order a crash leaves strays at worst, never a loss).
+// puts it there just before the catalogue's rename, keeping the old one
+// under another name until then, and once the catalogue stands, finish()
+// lets the old one go and takes away a file no book needs any more; when
+// the catalogue's rename fails, putBack() restores the old one. In that
+// order a crash leaves strays at worst, never a loss.
 class ExtrasReplacement {
  public:
   // For the catalogue file at `target` (links followed).
@@ -29,7 +31,16 @@ class ExtrasReplacement {
   // Puts the new file in place; false with errno set when it is not there.
   bool place();
 
-  void removeUnneeded();
+  // The catalogue stands: the old file goes, and so does a file no book
+  // needs.
+  void finish();
+
+  // The catalogue's rename failed: the extras file is as it was before.
+  void putBack();
+
+  ~ExtrasReplacement();
+  ExtrasReplacement(const ExtrasReplacement&) = delete;
+  ExtrasReplacement& operator=(const ExtrasReplacement&) = delete;
 
  private:
   std::string path_;
@@ -38,6 +49,8 @@ class ExtrasReplacement {
   bool unchanged_ = true;
   bool oldExists_ = false;
   std::optional<NewFile> file_;
+  std::string kept_;  // the old file's second name while the new one is placed
+  bool placed_ = false;
 };
 
 }  // namespace quillmere
