@@ -1,0 +1,179 @@
+// The books' extras: each value's rule, and how the lines of the extras
+// file find their books again when CATALOGUE has changed without them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "catalogue/book_extras.h"
+#include "catalogue/catalogue.h"
+#include "storage/book_extras_file.h"
+
+namespace quillmere {
+namespace {
+
+struct ValueCase {
+  ExtraField field;
+  std::string typed;
+  std::optional<std::string> kept;  // nothing: refused
+};
+
+class ExtraValueTest : public ::testing::TestWithParam<ValueCase> {};
+
+TEST_P(ExtraValueTest, IsKeptInItsOneFormOrRefusedWithAReason) {
+  std::string problem;
+  const std::optional<std::string> kept = checkedExtra(GetParam().field, GetParam().typed, problem);
+  EXPECT_EQ(kept, GetParam().kept) << GetParam().typed;
+  EXPECT_EQ(problem.empty(), kept.has_value()) << problem;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, ExtraValueTest,
+    ::testing::Values(
+        ValueCase{ExtraField::kStatus, "Read", "read"},
+        ValueCase{ExtraField::kStatus, " ABANDONED ", "abandoned"},
+        ValueCase{ExtraField::kStatus, "to-read", std::nullopt},
+        ValueCase{ExtraField::kStatus, "", ""},  // cleared
+        ValueCase{ExtraField::kWanted, "YES", "yes"},
+        ValueCase{ExtraField::kWanted, "no", ""},
+        ValueCase{ExtraField::kWanted, "maybe", std::nullopt},
+        ValueCase{ExtraField::kLentSince, "2024-02-29", "2024-02-29"},
+        ValueCase{ExtraField::kLentSince, "2023-02-29", std::nullopt},
+        ValueCase{ExtraField::kLentSince, "1900-02-29", std::nullopt},
+        ValueCase{ExtraField::kLentSince, "2000-02-29", "2000-02-29"},
+        ValueCase{ExtraField::kAdded, "2026-13-01", std::nullopt},
+        ValueCase{ExtraField::kAdded, "2026-04-31", std::nullopt},
+        ValueCase{ExtraField::kAdded, "2026/04/30", std::nullopt},
+        ValueCase{ExtraField::kAdded, "26-04-30", std::nullopt},
+        ValueCase{ExtraField::kIsbn, "0-8044-2957-X", "080442957X"},
+        ValueCase{ExtraField::kIsbn, "080442957x", "080442957X"},
+        ValueCase{ExtraField::kIsbn, "0804429570", std::nullopt},  // wrong check digit
+        ValueCase{ExtraField::kIsbn, "978-0-441-17271-9", "9780441172719"},
+        ValueCase{ExtraField::kIsbn, "9780441172718", std::nullopt},
+        ValueCase{ExtraField::kIsbn, "978044117271X", std::nullopt},  // X ends only an ISBN-10
+        ValueCase{ExtraField::kIsbn, "044117271", std::nullopt},
+        ValueCase{ExtraField::kRating, "1", "1"},
+        ValueCase{ExtraField::kRating, "5", "5"},
+        ValueCase{ExtraField::kRating, "0", std::nullopt},
+        ValueCase{ExtraField::kRating, "6", std::nullopt},
+        ValueCase{ExtraField::kRating, "4.5", std::nullopt},
+        ValueCase{ExtraField::kRating, "+4", std::nullopt},
+        ValueCase{ExtraField::kSeriesNumber, "007", "7"},
+        ValueCase{ExtraField::kSeriesNumber, "1.0", "1"},
+        ValueCase{ExtraField::kSeriesNumber, "2.50", "2.5"},
+        ValueCase{ExtraField::kSeriesNumber, "0", "0"},
+        ValueCase{ExtraField::kSeriesNumber, ".5", std::nullopt},
+        ValueCase{ExtraField::kSeriesNumber, "2.", std::nullopt},
+        ValueCase{ExtraField::kSeriesNumber, "two", std::nullopt},
+        ValueCase{ExtraField::kTags, " sf, classic ,,sf, ", "sf, classic"},
+        ValueCase{ExtraField::kTags, ",", ""},
+        ValueCase{ExtraField::kShelf, "  Study 2 ", "Study 2"}));
+
+// Three books, and room for the extras file's lines to find them.
+class AttachTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* title : {"Dune", "Emma", "Ulysses"}) add(title);
+  }
+  void add(const char* title) {
+    Book* book = makeBook(catalogue_, catalogue_.count);
+    *book = Book{};
+    std::strcpy(book->title, title);
+    ++catalogue_.count;
+  }
+  // The extras file as it is written for the catalogue as it is now.
+  std::string saved() { return extrasImage(catalogue_); }
+  // The line the extras file has for the book in `slot`.
+  std::string lineOf(int slot, const std::string& status) {
+    extrasFor(catalogue_, slot)[ExtraField::kStatus] = status;
+    const std::string image = saved();
+    catalogue_.extras[slot].reset();
+    return image;
+  }
+  std::string statusOf(int slot) {
+    const BookExtras* extras = extrasOf(catalogue_, slot);
+    return extras != nullptr ? (*extras)[ExtraField::kStatus] : "";
+  }
+  Catalogue catalogue_;
+};
+
+TEST_F(AttachTest, ALineGoesToItsBookWhereverItNowStands) {
+  const std::string emma = lineOf(1, "read");
+  // Emma is now first: its number names Dune, its fingerprint Emma.
+  std::swap(catalogue_.books[0], catalogue_.books[1]);
+  EXPECT_EQ(attachExtras(emma, catalogue_), 0);
+  EXPECT_EQ(statusOf(0), "read");
+  EXPECT_EQ(statusOf(1), "");
+}
+
+TEST_F(AttachTest, ALineOfABookChangedOrGoneIsKeptAsAStray) {
+  const std::string emma = lineOf(1, "read");
+  std::strcpy(catalogue_.books[1]->title, "Emma, edited");
+  EXPECT_EQ(attachExtras(emma + "not json\n{\"book\":1}\n", catalogue_), 3);
+  for (int slot = 0; slot < 3; ++slot) EXPECT_EQ(statusOf(slot), "");
+  ASSERT_EQ(catalogue_.strayExtras.size(), 3u);
+  EXPECT_EQ(catalogue_.strayExtras[0] + "\n", emma) << "kept as it was read";
+  // Saved again, every stray is written back.
+  EXPECT_EQ(saved(), emma + "not json\n{\"book\":1}\n");
+}
+
+TEST_F(AttachTest, AFingerprintTwoBooksShareNamesNeither) {
+  add("Emma");  // a second copy: the same record
+  const std::string emma = lineOf(1, "read");
+  std::swap(catalogue_.books[1], catalogue_.books[2]);  // neither Emma is number 2 now
+  EXPECT_EQ(attachExtras(emma, catalogue_), 1);
+  EXPECT_EQ(statusOf(2) + statusOf(3), "");
+  // Where it still is, its number tells the copies apart.
+  std::swap(catalogue_.books[1], catalogue_.books[2]);
+  catalogue_.strayExtras.clear();
+  EXPECT_EQ(attachExtras(emma, catalogue_), 0);
+  EXPECT_EQ(statusOf(1), "read");
+  EXPECT_EQ(statusOf(3), "");
+}
+
+TEST_F(AttachTest, TwoLinesForOneBookGiveItTheFirst) {
+  const std::string first = lineOf(0, "read");
+  const std::string second = lineOf(0, "unread");
+  EXPECT_EQ(attachExtras(first + second, catalogue_), 1);
+  EXPECT_EQ(statusOf(0), "read");
+  EXPECT_EQ(catalogue_.strayExtras[0] + "\n", second);
+}
+
+TEST_F(AttachTest, ALineThisProgramWouldNotWriteIsAStrayNotAChange) {
+  const std::string dune = lineOf(0, "read");
+  const std::string start = dune.substr(0, dune.find(",\"status\""));
+  for (const std::string& odd :
+       {start + ",\"status\":\"READ\"}", start + ",\"rating\":9}", start + ",\"rating\":\"4\"}",
+        start + ",\"colour\":\"red\"}", start + ",\"wanted\":\"yes\"}",
+        start + ",\"tags\":[\"a\",1]}"}) {
+    catalogue_.strayExtras.clear();
+    EXPECT_EQ(attachExtras(odd + "\n", catalogue_), 1) << odd;
+    EXPECT_EQ(catalogue_.extras[0], nullptr) << odd;
+  }
+}
+
+TEST_F(AttachTest, EveryExtraComesBackFromTheFile) {
+  BookExtras& all = extrasFor(catalogue_, 2);
+  const char* values[kExtraFieldCount] = {"abandoned", "yes", "Ana \"A\" \\ \xc3\xb1", "2026-01-02",
+                                          "Study 2", "Dune", "2.5", "080442957X", "4",
+                                          "sf, classic", "line\none\ttab", "2025-12-31"};
+  for (int i = 0; i < kExtraFieldCount; ++i) all.values[i] = values[i];
+  const std::string image = saved();
+  EXPECT_EQ(std::count(image.begin(), image.end(), '\n'), 1) << "one line a book";
+  Catalogue again;
+  for (int slot = 0; slot < 3; ++slot) {
+    *makeBook(again, slot) = *catalogue_.books[slot];
+    again.count = slot + 1;
+  }
+  EXPECT_EQ(attachExtras(image, again), 0);
+  ASSERT_NE(extrasOf(again, 2), nullptr);
+  EXPECT_EQ(extrasOf(again, 2)->values, all.values);
+  EXPECT_EQ(extrasOf(again, 0), nullptr);
+}
+
+}  // namespace
+}  // namespace quillmere
