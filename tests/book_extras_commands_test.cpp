@@ -296,5 +296,126 @@ TEST_F(ExtrasTest, AnExtrasFileThatCannotBeReadIsLeftAloneAndSaid) {
   EXPECT_EQ(get(kExtras), before) << "left exactly as it was";
 }
 
+// Each service's own columns for what the catalogue now keeps, from
+// headers as their exports write them.
+struct ServiceCase {
+  std::string name;
+  std::string file;    // in.csv
+  std::vector<nlohmann::json> extras;  // each book's, "added" aside when it is today
+};
+
+class ServiceExtrasTest : public CommandDirectoryTest,
+                          public ::testing::WithParamInterface<ServiceCase> {};
+
+TEST_P(ServiceExtrasTest, FillTheExtrasAsTheServicesUsersMeanThem) {
+  put("in.csv", GetParam().file);
+  const ToolOutcome got = run({"import", "in.csv"});
+  ASSERT_EQ(got.status, 0) << got.errors;
+  EXPECT_EQ(got.errors.find("warning"), std::string::npos) << got.errors;
+  const ToolOutcome listed = run({"list", "--format", "json"});
+  const nlohmann::json books = nlohmann::json::parse(listed.output);
+  ASSERT_EQ(books.size(), GetParam().extras.size()) << listed.output;
+  for (std::size_t i = 0; i < books.size(); ++i) {
+    nlohmann::json extras = books[i];
+    for (const char* own : {"number", "title", "author", "publisher", "genre", "year", "edition",
+                            "pages"}) {
+      extras.erase(own);
+    }
+    if (extras.value("added", "") == today()) extras.erase("added");
+    EXPECT_EQ(extras, GetParam().extras[i]) << books[i]["title"];
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Import, ServiceExtrasTest,
+    ::testing::Values(
+        ServiceCase{
+            "Goodreads",
+            "Book Id,Title,Author,Author l-f,Additional Authors,ISBN,ISBN13,My Rating,"
+            "Average Rating,Publisher,Binding,Number of Pages,Year Published,Original "
+            "Publication Year,Date Read,Date Added,Bookshelves,Bookshelves with positions,"
+            "Exclusive Shelf,My Review,Spoiler,Private Notes,Read Count,Owned Copies\n"
+            "1,\"Children of Dune (Dune, #3)\",Frank Herbert,\"Herbert, Frank\",,"
+            "=\"0441172717\",=\"9780441172719\",4,4.0,Ace,Paperback,444,1987,1976,,2013/05/02,"
+            "\"sci-fi, wish-list, to-read\",,to-read,,,a gift,0,0\n"
+            "2,Emma,Jane Austen,\"Austen, Jane\",,=\"\",=\"\",0,4.0,Penguin,Paperback,474,2003,"
+            "1815,2020/01/05,2019/12/01,,,read,,,,1,0\n"
+            "3,Ulysses,James Joyce,\"Joyce, James\",,,,2,3.7,Vintage,Paperback,783,1990,1922,,"
+            "2018/07/01,\"currently-reading, classics\",,currently-reading,,,,1,1\n",
+            {{{"status", "unread"}, {"wanted", true}, {"series", "Dune"}, {"series-number", "3"},
+              {"isbn", "9780441172719"}, {"rating", 4}, {"tags", {"sci-fi"}},
+              {"notes", "a gift"}, {"added", "2013-05-02"}},
+             {{"status", "read"}, {"added", "2019-12-01"}},
+             {{"status", "reading"}, {"rating", 2}, {"tags", {"classics"}},
+              {"added", "2018-07-01"}}}},
+        ServiceCase{"StoryGraph",
+                    "Title,Authors,Contributors,ISBN/UID,Format,Read Status,Date Added,"
+                    "Last Date Read,Dates Read,Read Count,Moods,Pace,Character- or Plot-Driven?,"
+                    "Strong Character Development?,Loveable Characters?,Diverse Characters?,"
+                    "Flawed Characters?,Star Rating,Review,Content Warnings,"
+                    "Content Warning Description,Tags,Owned?\n"
+                    "The Odyssey,Homer,Emily Wilson,9780393089059,paperback,currently-reading,"
+                    "2021/01/02,,,1,,,,,,,,4.5,,,,\"classics, poetry\",No\n"
+                    "Emma,Jane Austen,,a1b2c3,,to-read,2021/01/03,,,0,,,,,,,,,,,,,No\n"
+                    "Dune,Frank Herbert,,,,did-not-finish,2021/01/04,,,0,,,,,,,,,,,,,Yes\n",
+                    {{{"status", "reading"}, {"isbn", "9780393089059"}, {"rating", 5},
+                      {"tags", {"classics", "poetry"}}, {"added", "2021-01-02"}},
+                     {{"status", "unread"}, {"wanted", true}, {"added", "2021-01-03"}},
+                     {{"status", "abandoned"}, {"added", "2021-01-04"}}}},
+        ServiceCase{"LibraryThing",
+                    "Book Id\tTitle\tSort Character\tPrimary Author\tPublication\tDate\t"
+                    "Collections\tLending Patron\tLending Start\tISBNs\tRating\tTags\tSeries\n"
+                    "1\tDune\t1\tHerbert, Frank\tAce (1990)\t1990\tYour library, Currently "
+                    "reading\tAna\t2026-01-02\t[0441172717, 9780441172719]\t3.5\tsf, classics\t"
+                    "Dune (1)\n"
+                    "2\tEmma\t1\tAusten, Jane\tPenguin (2003)\t2003\tWishlist\t\t\t\t\t\t\n"
+                    "3\tUlysses\t1\tJoyce, James\tVintage (1990)\t1990\tRead but unowned\t\t\t"
+                    "\t0\t\tModern classics ; 2.5\n",
+                    {{{"status", "reading"}, {"lent-to", "Ana"}, {"lent-since", "2026-01-02"},
+                      {"series", "Dune"}, {"series-number", "1"}, {"isbn", "0441172717"},
+                      {"rating", 4}, {"tags", {"sf", "classics"}}},
+                     {{"wanted", true}},
+                     {{"status", "read"}, {"series", "Modern classics"},
+                      {"series-number", "2.5"}}}},
+        ServiceCase{"Libib",
+                    "item_type,title,creators,first_name,last_name,ean_isbn13,upc_isbn10,"
+                    "description,publisher,publish_date,group,tags,notes,price,length,"
+                    "number_of_discs,number_of_players,age_group,ensemble,aspect_ratio,esrb,"
+                    "rating,review,review_date,status,began,completed,added,copies\n"
+                    "book,Neuromancer,William Gibson,William,Gibson,9780441569595,0441569595,,Ace,"
+                    "1984-07-01,,\"cyberpunk,sf\",signed,,271,,,,,,,4,,,Completed,,,2020-03-04,1\n"
+                    "book,Emma,Jane Austen,Jane,Austen,,,,Penguin,2003,,,,,474,,,,,,,,,,Not begun,,,"
+                    "2020-03-05,1\n",
+                    {{{"status", "read"}, {"isbn", "9780441569595"}, {"rating", 4},
+                      {"tags", {"cyberpunk", "sf"}}, {"notes", "signed"}, {"added", "2020-03-04"}},
+                     {{"status", "unread"}, {"added", "2020-03-05"}}}},
+        ServiceCase{"Calibre",
+                    "author_sort,authors,comments,cover,formats,id,isbn,library_name,pubdate,"
+                    "publisher,rating,series,series_index,size,tags,timestamp,title,uuid\n"
+                    "\"Le Guin, Ursula K.\",Ursula K. Le Guin,,,epub,3,9780441478125,"
+                    "Calibre Library,1969-03-01T00:00:00+00:00,Ace,8,Hainish Cycle,4.0,300000,"
+                    "\"Fiction, Science Fiction\",2020-01-01T00:00:00+00:00,"
+                    "The Left Hand of Darkness,ab\n"
+                    "\"Anon\",Anon,,,epub,4,,Calibre Library,0101-01-01T00:00:00+00:00,,,,1.0,1,,"
+                    "2020-01-01T00:00:00+00:00,Beowulf,cd\n",
+                    {{{"series", "Hainish Cycle"}, {"series-number", "4"},
+                      {"isbn", "9780441478125"}, {"rating", 4},
+                      {"tags", {"Fiction", "Science Fiction"}}},
+                     nlohmann::json::object()}}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(ExtrasTest, ADuplicateSkippedCompletesTheExtrasItLacksAndChangesNoneSet) {
+  ok({"set", "1", "rating=2"});
+  put("in.csv", "Title,Authors,ISBN/UID,Read Status,Star Rating\n"
+                "Dune,Frank Herbert,9780441172719,read,5\n");
+  const ToolOutcome got = ok({"import", "in.csv"});
+  EXPECT_EQ(got.output, "Imported 0 books; 1 already in the catalogue was skipped; 1 book held "
+                        "was completed with the extras of its row; the catalogue holds 3.\n");
+  const nlohmann::json dune = extrasByTitle(dir_)["Dune"];
+  EXPECT_EQ(dune, (nlohmann::json{{"status", "read"}, {"isbn", "9780441172719"}, {"rating", 2}}));
+  EXPECT_EQ(ok({"import", "in.csv"}).output,
+            "Imported 0 books; 1 already in the catalogue was skipped; the catalogue holds 3.\n");
+}
+
 }  // namespace
 }  // namespace quillmere::testing

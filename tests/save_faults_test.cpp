@@ -12,9 +12,11 @@
 #include <climits>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "support/program_session.h"
 #include "support/row_names.h"
 #include "support/scratch_files.h"
 #include "support/stored_catalogues.h"
@@ -343,6 +345,58 @@ TEST(Backup, KilledBetweenItsTwoStepsLeavesTheOlderOneAndNothingForLong) {
                                                   "CATALOGUE.extras.jsonl", "CATALOGUE~"}));
   EXPECT_EQ(backupAfterwards, kTwo);
 }
+
+// The extras file is written before CATALOGUE: a failure of either leaves
+// both as they were, and nothing stray. Emma's extras are there already.
+struct ExtrasFault {
+  std::string name;
+  std::vector<std::string> args;
+  Fault fault;
+  bool backup;  // CATALOGUE~ was made, of the old file, before the fault
+};
+
+class ExtrasSaveFaultTest : public ::testing::TestWithParam<ExtrasFault> {};
+
+TEST_P(ExtrasSaveFaultTest, LeavesCatalogueAndExtrasAsTheyWere) {
+  std::optional<std::string> extrasBefore, extrasAfter;
+  Session s = commandSession(GetParam().args, kTwo, {GetParam().fault}, [&](const std::string& dir) {
+    ASSERT_EQ(runCommand(dir, {"set", "2", "status=unread"}).status, 0);
+    ASSERT_EQ(::unlink((dir + "/CATALOGUE~").c_str()), 0);
+    ASSERT_EQ(::system(("rm -r " + dir + "/.quillmere-history").c_str()), 0);
+    extrasBefore = readFile(dir + "/CATALOGUE.extras.jsonl");
+  });
+  std::optional<std::string> backup;
+  s.inspect = [&](const std::string& dir) {
+    extrasAfter = readFile(dir + "/CATALOGUE.extras.jsonl");
+    backup = readFile(dir + "/CATALOGUE~");
+  };
+  const Outcome got = runProgram(s);
+  EXPECT_EQ(got.status, 1);
+  EXPECT_NE(got.errors.find("; it is left as it was, and nothing was changed"), std::string::npos)
+      << got.errors;
+  EXPECT_EQ(got.catalogue, kTwo);
+  ASSERT_TRUE(extrasBefore.has_value());
+  EXPECT_EQ(extrasAfter, extrasBefore);
+  EXPECT_EQ(backup, GetParam().backup ? std::optional(kTwo) : std::nullopt);
+  std::vector<std::string> files = {"CATALOGUE", "CATALOGUE.extras.jsonl"};
+  if (GetParam().backup) files.push_back("CATALOGUE~");
+  EXPECT_EQ(got.files, files) << "nothing stray is left";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Extras, ExtrasSaveFaultTest,
+    ::testing::Values(
+        ExtrasFault{"TheNewExtrasFileIsFull", {"set", "1", "status=read"},
+                    {"write", ".CATALOGUE.extras.jsonl.", 1, "ENOSPC"}, false},
+        ExtrasFault{"SyncingTheNewExtrasFileFails", {"set", "1", "status=read"},
+                    {"fsync", ".CATALOGUE.extras.jsonl.", 1, "EIO"}, true},
+        ExtrasFault{"TheExtrasFileCannotTakeItsPlace", {"set", "1", "status=read"},
+                    {"rename", "\"CATALOGUE.extras.jsonl\")", 1, "EIO"}, true},
+        // Placed already when CATALOGUE's rename fails: the old one goes back.
+        ExtrasFault{"CatalogueCannotTakeItsPlaceAfterTheExtras",
+                    {"edit", "2", "--title", "Persuasion"},
+                    {"rename", "\"CATALOGUE\")", 1, "EIO"}, true}),
+    [](const auto& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace quillmere::testing

@@ -316,7 +316,7 @@ class Import {
                                 notes_.text(csvPath_) + refusedRows_.text(csvPath_) +
                                 unkeptLine());
     const std::string holds = "; the catalogue holds ";
-    if (taken_ == 0) {  // nothing to change, so nothing is written
+    if (taken_ == 0 && completed_ == 0) {  // nothing to change, so nothing is written
       writeOut(summary + holds + std::to_string(catalogue_.count) + ".\n");
       return 0;
     }
