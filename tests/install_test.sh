@@ -24,7 +24,7 @@ completed=$(bash -c 'source "$1"; COMP_WORDS=(quillmere list --sort author,y); C
 test "$completed" = "author,year " || { echo "--sort author,y completes to '$completed'"; exit 1; }
 completed=$(bash -c 'source "$1"; COMP_WORDS=(quillmere -C books s); COMP_CWORD=3; _quillmere
                      printf "%s " "${COMPREPLY[@]}"' _ "$completion")
-test "$completed" = "search show " || { echo "-C books s completes to '$completed'"; exit 1; }
+test "$completed" = "search show set stats " || { echo "-C books s completes to '$completed'"; exit 1; }
 
 for page in quillmere; do
   file="$prefix/share/man/man1/$page.1.gz"

@@ -20,6 +20,7 @@ cmake -S "$source" -B "$build" \
   { cat "$build/configure.log"; echo "the configure failed"; exit 1; }
 for notice in \
     "quillmere: line editing at a terminal skipped: install libedit-dev to build it" \
+    "quillmere: the books' extras (status, loans, shelf, ...) skipped: install nlohmann-json3-dev to build it" \
     "quillmere: the commands (quillmere list, import, ...) skipped: install libcsv-dev, libutf8proc-dev, libcli11-dev and nlohmann-json3-dev to build it" \
     "quillmere: the libFuzzer target skipped: install clang and libclang-rt-14-dev to build it" \
     "quillmere: the benchmarks skipped: install libbenchmark-dev to build it" \
@@ -35,4 +36,13 @@ grep -q "this build has no commands" <<< "$commands" || { echo "no word of the m
 output=$(cd "$build" && printf '6\ny\nn\n' | setsid "$build/quillmere")
 grep -q '^Do you want to save data? (Y/N): $' <<< "$output" ||
   { echo "the program did not run:"; echo "$output"; exit 1; }
+# The books' extras are left exactly as they are by a menu that cannot
+# read them, and its save changes nothing else.
+printf '{"book":1,"fingerprint":"0123456789abcdef","status":"read"}\n' > "$build/CATALOGUE.extras.jsonl"
+cp "$build/CATALOGUE.extras.jsonl" "$build/extras.before"
+(cd "$build" && printf '1\nDune\nFrank Herbert\nChilton\nSF\n1965\n1\n412\n\n5\n' | setsid "$build/quillmere" > /dev/null) ||
+  { echo "the menu could not save"; exit 1; }
+cmp -s "$build/CATALOGUE.extras.jsonl" "$build/extras.before" ||
+  { echo "the menu changed the extras file it cannot read"; exit 1; }
+test -s "$build/CATALOGUE" || { echo "the menu saved nothing"; exit 1; }
 echo "quillmere builds and runs with only a compiler and CMake"

@@ -32,7 +32,8 @@ void declareListing(CLI::App& command, Listing& listing, ListingUse use);
 // Writes the books in `indices` (slots, in that order; the first
 // `listing.limit`) to standard output, with the fields chosen:
 // - records: "Title: ..." a field to a line, an empty line between books,
-//   control characters in caret notation at a terminal;
+//   control characters in caret notation at a terminal; with every field,
+//   the extras a book has follow its own;
 // - table: aligned by display width (East Asian wide characters count
 //   two), texts cut with "…" ("..." where the locale is not UTF-8) at a
 //   character boundary to fit a terminal,
@@ -40,10 +41,12 @@ void declareListing(CLI::App& command, Listing& listing, ListingUse use);
 //   than the screen goes through $PAGER (less -FRX when unset), and when
 //   every field is written and the title would be cut short, edition,
 //   pages, genre and publisher are left out, in that order, first;
-// - csv: as export writes it;
+// - csv: as export writes it (with every field, a column each extra);
 // - tsv: a header, then a line a book, with tab, line ends and backslash
 //   in texts written as \t, \n, \r and \\;
-// - json: an array of objects, one member a field; a text that is not
+// - json: an array of objects, one member a field (with every field, the
+//   extras a book has follow as members: yes as true, a rating a number,
+//   tags a list); a text that is not
 //   valid UTF-8 has its stray bytes as \xNN (and backslashes doubled), and
 //   its field is named in the object's "escaped";
 // - jsonl: the same objects, one to a line.

@@ -74,7 +74,9 @@ CommandRun declareSearch(CLI::App& command) {
       "quotes is one term. title:, author:, publisher:, genre: followed by a word\n"
       "or a phrase look in that field only. year:1965, year:1960..1969,\n"
       "year:..1900, pages:500.., edition:2 and number:1..10 take numbers or ranges\n"
-      "(copyright: is year:).\n"
+      "(copyright: is year:). The extras: status:read, wanted:yes (or no), lent:\n"
+      "(any book lent) and lent:NAME, tag:sf (a tag, whole), rating:4.., and\n"
+      "shelf:, series:, isbn: and the others, which look in their text.\n"
       "Exit status: 0 when a book is found, 1 when none is, 2 for a wrong command line.");
   return [options] { return searchBooks(*options); };
 }
