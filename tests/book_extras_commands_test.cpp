@@ -293,6 +293,22 @@ TEST_F(ExtrasTest, AnExtrasFileThatCannotBeReadIsLeftAloneAndSaid) {
   const ToolOutcome edited = runCommand(dir_, {"edit", "2", "--year", "1816"}, kNobody);
   EXPECT_EQ(edited.status, 0) << edited.errors;
   EXPECT_NE(edited.errors.find("warning: the books' extras cannot be read"), std::string::npos);
+  // A book is added all the same, but not with extras it cannot keep.
+  EXPECT_EQ(runCommand(dir_, {"add", "--title", "T"}, kNobody).status, 0);
+  EXPECT_EQ(runCommand(dir_, {"add", "--title", "U", "--status", "read"}, kNobody).status, 1);
+  writeFile(dir_ + "/in.csv", "Title,Authors,ISBN/UID,Read Status\nU,A,9780441172719,read\n");
+  const ToolOutcome imported = runCommand(dir_, {"import", "in.csv"}, kNobody);
+  EXPECT_EQ(imported.status, 0) << imported.errors;
+  EXPECT_NE(imported.errors.find("the rows' extras (status, ISBN, rating, ...) are not kept"),
+            std::string::npos) << imported.errors;
+  // The menu says so on standard error, its dialogue as it is.
+  Session menu = script("3\n");
+  menu.directory = dir_;
+  menu.user = kNobody;
+  const Outcome shown = runProgram(menu);
+  EXPECT_EQ(shown.output.substr(0, 32), "Success reading CATALOGUE data.\n");
+  EXPECT_NE(shown.errors.find("the books' extras cannot be read from"), std::string::npos)
+      << shown.errors;
   EXPECT_EQ(get(kExtras), before) << "left exactly as it was";
 }
 

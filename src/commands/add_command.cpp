@@ -53,9 +53,11 @@ int addBook(const AddOptions& options) {
     }
     extras[row.field] = std::move(*value);
   }
+  const bool extrasGiven = !extras.empty();
   extras[ExtraField::kAdded] = today();
   if (const int status = openCatalogueForChange(true, options.wait); status != 0) return status;
-  if (!extrasCanChange()) return 1;
+  // Without its extras file the book is added all the same, undated.
+  if (extrasGiven && !extrasCanChange()) return 1;
   Catalogue& catalogue = theCatalogue();
   if (catalogue.count >= kMaxBooks) {
     complain("the catalogue is full: it holds " + std::to_string(kMaxBooks) +

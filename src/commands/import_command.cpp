@@ -208,6 +208,7 @@ class Import {
     for (const csv::CsvProblem& cut : reading.cuts) tell(cuts_, row, cut.what);
     std::vector<csv::CsvProblem> unkeptExtras;
     BookExtras extras = columns_->readExtras(row, unkeptExtras);
+    extrasLost_ = extrasLost_ || (catalogue_.extrasLeftAlone && !extras.empty());
     for (const csv::CsvProblem& warning : unkeptExtras) {
       tell(warnings_, row, "warning: " + warning.what);
     }
@@ -315,6 +316,10 @@ class Import {
     writeAll(STDERR_FILENO, cuts_.text(csvPath_) + warnings_.text(csvPath_) +
                                 notes_.text(csvPath_) + refusedRows_.text(csvPath_) +
                                 unkeptLine());
+    if (extrasLost_) {
+      complain("warning: the rows' extras (status, ISBN, rating, ...) are not kept, as the "
+               "books' extras file cannot be read");
+    }
     const std::string holds = "; the catalogue holds ";
     if (taken_ == 0 && completed_ == 0) {  // nothing to change, so nothing is written
       writeOut(summary + holds + std::to_string(catalogue_.count) + ".\n");
@@ -488,6 +493,7 @@ class Import {
   Lines problems_{"problems"}, warnings_{"warnings"}, cuts_{"cuts"}, notes_{"notes"},
       refusedRows_{"refused rows"};
   int completed_ = 0;  // books held whose empty extras a row filled
+  bool extrasLost_ = false;  // rows had extras that the unread extras file cannot take
   int taken_ = 0, skipped_ = 0, refused_ = 0, overflow_ = 0, notBooks_ = 0;
   std::size_t rows_ = 0;
   bool tooLong_ = false, malformed_ = false, booksNotLines_ = false;

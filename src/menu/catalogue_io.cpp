@@ -65,6 +65,10 @@ void lockCatalogue() {
 
 void loadCatalogue() {
   const LoadReport loaded = readCatalogueFile(cataloguePath().c_str(), theCatalogue());
+  if (loaded.extras.outcome == ExtrasOutcome::kUnreadable && loaded.extras.error != 0) {
+    warn("the books' extras cannot be read from " + extrasPathOf(cataloguePath()) + " (" +
+         std::strerror(loaded.extras.error) + "); saves leave them as they are");
+  }
   switch (loaded.outcome) {
     case LoadOutcome::kMissing:
       report("CATALOGUE file not on disk.");
