@@ -4,6 +4,7 @@
 
 #include "catalogue/catalogue.h"
 #include "catalogue/whole_number.h"
+#include "commands/command_io.h"
 
 namespace quillmere::commands {
 
@@ -89,6 +90,17 @@ std::optional<std::int32_t> bookNumber(std::string_view text) {
     return std::nullopt;
   }
   return static_cast<std::int32_t>(*number);
+}
+
+std::optional<std::int32_t> bookNumberOrSay(std::string_view text, std::string_view lost) {
+  const std::optional<std::int32_t> number = bookNumber(text);
+  if (!number) {
+    std::string message = "no book number " + std::string(text) + "; the catalogue holds " +
+                          std::to_string(theCatalogue().count) + " books";
+    if (!lost.empty()) (message += "; ") += lost;
+    complain(message);
+  }
+  return number;
 }
 
 }  // namespace quillmere::commands

@@ -77,6 +77,10 @@ std::string_view extraValue(std::int32_t index, BookField field);
 // it is not one.
 std::optional<std::int32_t> bookNumber(std::string_view text);
 
+// The same, or nothing after telling the user that the catalogue holds no
+// such book, and `lost` ("nothing was changed") when given.
+std::optional<std::int32_t> bookNumberOrSay(std::string_view text, std::string_view lost = "");
+
 }  // namespace quillmere::commands
 
 #endif  // QUILLMERE_COMMANDS_BOOK_FIELDS_H_

@@ -24,12 +24,8 @@ int editBook(const EditOptions& options) {
     return 2;
   }
   if (const int status = openCatalogueForChange(false, options.wait); status != 0) return status;
-  const std::optional<std::int32_t> number = bookNumber(options.number);
-  if (!number) {
-    complain("no book number " + options.number + "; the catalogue holds " +
-             std::to_string(theCatalogue().count) + " books");
-    return 1;
-  }
+  const std::optional<std::int32_t> number = bookNumberOrSay(options.number);
+  if (!number) return 1;
   if (!applyBookChanges(options.changes, *theCatalogue().books[*number - 1])) return 1;
   return saveCatalogueForCommand("nothing was changed") ? 0 : 1;
 }

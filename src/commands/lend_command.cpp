@@ -30,12 +30,8 @@ int lendBook(const LendOptions& options) {
   }
   if (const int status = openCatalogueForChange(false, options.wait); status != 0) return status;
   if (!extrasCanChange()) return 1;
-  const std::optional<std::int32_t> number = bookNumber(options.number);
-  if (!number) {
-    complain("no book number " + options.number + "; the catalogue holds " +
-             std::to_string(theCatalogue().count) + " books");
-    return 1;
-  }
+  const std::optional<std::int32_t> number = bookNumberOrSay(options.number);
+  if (!number) return 1;
   BookExtras& extras = extrasFor(theCatalogue(), *number - 1);
   if (!extras[ExtraField::kLentTo].empty()) {
     complain("book " + options.number + " is lent to " + extras[ExtraField::kLentTo] + " since " +

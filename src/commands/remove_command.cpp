@@ -67,12 +67,8 @@ int removeBooks(const RemoveOptions& options) {
   Catalogue& catalogue = theCatalogue();
   std::set<std::int32_t> chosen;
   for (const std::string& text : options.numbers) {
-    const std::optional<std::int32_t> number = bookNumber(text);
-    if (!number) {
-      complain("no book number " + text + "; the catalogue holds " +
-               std::to_string(catalogue.count) + " books; nothing was removed");
-      return 1;
-    }
+    const std::optional<std::int32_t> number = bookNumberOrSay(text, "nothing was removed");
+    if (!number) return 1;
     chosen.insert(*number);
   }
   const std::vector<std::int32_t> removed(chosen.begin(), chosen.end());

@@ -19,12 +19,8 @@ struct ReturnOptions {
 int returnBook(const ReturnOptions& options) {
   if (const int status = openCatalogueForChange(false, options.wait); status != 0) return status;
   if (!extrasCanChange()) return 1;
-  const std::optional<std::int32_t> number = bookNumber(options.number);
-  if (!number) {
-    complain("no book number " + options.number + "; the catalogue holds " +
-             std::to_string(theCatalogue().count) + " books");
-    return 1;
-  }
+  const std::optional<std::int32_t> number = bookNumberOrSay(options.number);
+  if (!number) return 1;
   const BookExtras* lent = extrasOf(theCatalogue(), *number - 1);
   if (lent == nullptr || (*lent)[ExtraField::kLentTo].empty()) {
     complain("book " + options.number + " is not lent; nothing was changed");

@@ -54,12 +54,8 @@ int setExtras(const SetOptions& options) {
   if (!extrasCanChange()) return 1;
   std::vector<std::int32_t> books;
   for (const std::string& typed : numbers) {
-    const std::optional<std::int32_t> number = bookNumber(typed);
-    if (!number) {
-      complain("no book number " + typed + "; the catalogue holds " +
-               std::to_string(theCatalogue().count) + " books; nothing was changed");
-      return 1;
-    }
+    const std::optional<std::int32_t> number = bookNumberOrSay(typed, "nothing was changed");
+    if (!number) return 1;
     books.push_back(*number);
   }
   for (std::int32_t number : books) {

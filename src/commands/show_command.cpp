@@ -21,12 +21,8 @@ int showBooks(const ShowOptions& options) {
   if (!loadCatalogueForCommand(false)) return 1;
   std::vector<std::int32_t> indices;
   for (const std::string& text : options.numbers) {
-    const std::optional<std::int32_t> number = bookNumber(text);
-    if (!number) {
-      complain("no book number " + text + "; the catalogue holds " +
-               std::to_string(theCatalogue().count) + " books");
-      return 1;
-    }
+    const std::optional<std::int32_t> number = bookNumberOrSay(text);
+    if (!number) return 1;
     indices.push_back(*number - 1);
   }
   return writeBooks(indices, options.listing) ? 0 : 1;

@@ -170,36 +170,26 @@ bool HistoryKeeping::prepare(const std::string& target, const struct stat& old) 
   // Only a saver holding the catalogue's lock is here, so a pending link is
   // one a killed save left.
   if (!madeFolder_) removeLeftovers(folder_);
-  pending_ = folder_ + "/" + kPendingPrefix + "XXXXXX";
-  const int fd = makeNewFile(pending_);  // reserves a name no one else uses
-  if (fd < 0) {
-    pending_.clear();
-    return fail("cannot write in " + std::string(kHistoryFolder));
-  }
-  ::close(fd);
-  ::unlink(pending_.c_str());
-  if (retryInterrupted([&] { return ::link(target.c_str(), pending_.c_str()); }) != 0) {
-    pending_.clear();
-    return fail("cannot link the catalogue into " + std::string(kHistoryFolder));
-  }
-  return true;
+  return linkPending(target, pending_, "the catalogue");
 }
 
 bool HistoryKeeping::prepareExtras(const std::string& path) {
   if (pending_.empty() || ::access(path.c_str(), F_OK) != 0) return true;
-  pendingExtras_ = folder_ + "/" + kPendingPrefix + "XXXXXX";
-  const int fd = makeNewFile(pendingExtras_);
-  if (fd < 0) {
-    pendingExtras_.clear();
-    return fail("cannot write in " + std::string(kHistoryFolder));
+  return linkPending(path, pendingExtras_, "the books' extras");
+}
+
+bool HistoryKeeping::linkPending(const std::string& from, std::string& pending,
+                                 const std::string& what) {
+  pending = folder_ + "/" + kPendingPrefix + "XXXXXX";
+  switch (linkUnderNewName(from, pending)) {
+    case SecondName::kLinked:
+      return true;
+    case SecondName::kCannotReserve:
+      return fail("cannot write in " + std::string(kHistoryFolder));
+    case SecondName::kCannotLink:
+      break;
   }
-  ::close(fd);
-  ::unlink(pendingExtras_.c_str());
-  if (retryInterrupted([&] { return ::link(path.c_str(), pendingExtras_.c_str()); }) != 0) {
-    pendingExtras_.clear();
-    return fail("cannot link the books' extras into " + std::string(kHistoryFolder));
-  }
-  return true;
+  return fail("cannot link " + what + " into " + std::string(kHistoryFolder));
 }
 
 bool HistoryKeeping::keep(const std::string& change) {

@@ -70,6 +70,8 @@ class HistoryKeeping {
 
  private:
   bool fail(const std::string& step);
+  // Links `from` into the folder under a pending name kept in `pending`.
+  bool linkPending(const std::string& from, std::string& pending, const std::string& what);
 
   std::string folder_;
   std::string pending_;

@@ -31,17 +31,7 @@ bool ExtrasReplacement::place() {
     // A second name for the old file, to put it back should the
     // catalogue's rename fail.
     kept_ = directoryOf(path_) + "/." + path_.substr(path_.rfind('/') + 1) + ".XXXXXX";
-    const int fd = makeNewFile(kept_);
-    if (fd < 0) {
-      kept_.clear();
-      return false;
-    }
-    ::close(fd);
-    ::unlink(kept_.c_str());
-    if (::link(path_.c_str(), kept_.c_str()) != 0) {
-      kept_.clear();
-      return false;
-    }
+    if (linkUnderNewName(path_, kept_) != SecondName::kLinked) return false;
   }
   placed_ = file_->commit() || file_->replaced();
   return placed_;

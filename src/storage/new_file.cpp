@@ -29,6 +29,21 @@ int makeNewFile(std::string& pattern) {
   });
 }
 
+SecondName linkUnderNewName(const std::string& from, std::string& pattern) {
+  const int fd = makeNewFile(pattern);
+  if (fd < 0) {
+    pattern.clear();
+    return SecondName::kCannotReserve;
+  }
+  ::close(fd);
+  ::unlink(pattern.c_str());
+  if (retryInterrupted([&] { return ::link(from.c_str(), pattern.c_str()); }) != 0) {
+    pattern.clear();
+    return SecondName::kCannotLink;
+  }
+  return SecondName::kLinked;
+}
+
 bool copyPermissions(int fd, const struct stat* old) {
   if (old != nullptr && (old->st_uid != ::geteuid() || old->st_gid != ::getegid())) {
     if (::fchown(fd, old->st_uid, old->st_gid) != 0) {

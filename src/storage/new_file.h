@@ -16,6 +16,13 @@ namespace quillmere {
 // XXXXXX; on success `pattern` holds its name. -1 on failure.
 int makeNewFile(std::string& pattern);
 
+// Gives the file at `from` a second name made from `pattern` (whose last
+// six characters are XXXXXX, as makeNewFile takes it): a name no one else
+// uses is reserved by making it, then taken by the link. On success
+// `pattern` holds the name; on failure it is empty, with errno set.
+enum class SecondName { kLinked, kCannotReserve, kCannotLink };
+SecondName linkUnderNewName(const std::string& from, std::string& pattern);
+
 // Gives the new file at `fd` the old file's owner (where allowed) and
 // permission bits, or those of a new file when there was none. False when
 // the bits cannot be set: a save must not quietly change who may read it.
