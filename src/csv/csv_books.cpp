@@ -256,16 +256,6 @@ std::string_view firstItem(std::string_view list) {
   return {};
 }
 
-// A shelf as reading states are compared: ASCII lower case, with no
-// blanks, hyphens or underscores.
-std::string shelfWord(std::string_view shelf) {
-  std::string word;
-  for (char c : shelf) {
-    if (c == ' ' || c == '-' || c == '_') continue;
-    word += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-  }
-  return word;
-}
 
 // A run of four digits: a year, in a shelf such as read-2021.
 bool holdsAYear(std::string_view text) {

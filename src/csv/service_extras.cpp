@@ -76,16 +76,6 @@ std::string_view trimmed(std::string_view text) {
   return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
-// A shelf or state as compared: lower case, no blanks, hyphens or
-// underscores ("Currently Reading", currently-reading: currentlyreading).
-std::string word(std::string_view text) {
-  std::string out;
-  for (char c : text) {
-    if (c == ' ' || c == '-' || c == '_') continue;
-    out += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-  }
-  return out;
-}
 
 std::vector<std::string_view> items(std::string_view list, std::string_view separators) {
   std::vector<std::string_view> out;
@@ -114,7 +104,7 @@ constexpr std::string_view kWishLists[] = {"wishlist", "wanttobuy", "tobuy"};
 
 std::string statusIn(std::string_view list) {
   for (std::string_view item : items(list, ",|;")) {
-    const std::string w = word(item);
+    const std::string w = shelfWord(item);
     for (const StateName& state : kStates) {
       if (state.word == w) return std::string(state.status);
     }
@@ -124,7 +114,7 @@ std::string statusIn(std::string_view list) {
 
 bool namesWishList(std::string_view list) {
   for (std::string_view item : items(list, ",|;")) {
-    if (std::find(std::begin(kWishLists), std::end(kWishLists), word(item)) !=
+    if (std::find(std::begin(kWishLists), std::end(kWishLists), shelfWord(item)) !=
         std::end(kWishLists)) {
       return true;
     }
@@ -214,6 +204,15 @@ std::string isbnIn(std::string_view cell, bool& unreadable) {
 
 }  // namespace
 
+std::string shelfWord(std::string_view shelf) {
+  std::string word;
+  for (char c : shelf) {
+    if (c == ' ' || c == '-' || c == '_') continue;
+    word += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  }
+  return word;
+}
+
 std::span<const ExtraColumn> serviceExtras(std::string_view format) {
   if (format == "Goodreads") return kGoodreads;
   if (format == "StoryGraph") return kStoryGraph;
@@ -276,7 +275,7 @@ BookExtras readServiceExtras(std::span<const ExtraColumn> columns, const CellNam
         break;
       case R::kNotOwnedToRead: {
         const std::optional<std::string_view> owned = cell(column.columns[0]);
-        const bool notOwned = owned && word(trimmed(*owned)) == "no";
+        const bool notOwned = owned && shelfWord(trimmed(*owned)) == "no";
         text = notOwned && second && statusIn(*second) == "unread" ? "yes" : "";
         break;
       }

@@ -38,6 +38,11 @@ struct ExtraColumn {
                                 // for some readings the second is a second cell
 };
 
+// A shelf, collection or reading state as compared: ASCII lower case,
+// with no blanks, hyphens or underscores ("Currently Reading" and
+// currently-reading are currentlyreading).
+std::string shelfWord(std::string_view shelf);
+
 // The extras each format gives, by the format's name; none for a format
 // that has none.
 std::span<const ExtraColumn> serviceExtras(std::string_view format);
