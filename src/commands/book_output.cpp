@@ -669,6 +669,21 @@ void declareListing(CLI::App& command, Listing& listing, ListingUse use) {
   listing.use = use;
 }
 
+bool listingShowsExtras(const Listing& listing) {
+  if (listing.fields.empty()) {
+    // Every field: records, JSON and CSV write the extras, a table and TSV not.
+    return listing.use == ListingUse::kRecords ? listing.format != "table" && listing.format != "tsv"
+                                               : listing.format == "csv" ||
+                                                     listing.format == "json" ||
+                                                     listing.format == "jsonl";
+  }
+  std::string unused;
+  const std::optional<std::vector<BookField>> fields =
+      fieldList(listing.fields, "--fields", unused);
+  return fields && std::any_of(fields->begin(), fields->end(),
+                               [](BookField field) { return extraField(field).has_value(); });
+}
+
 bool writeBooks(std::vector<std::int32_t> indices, const Listing& listing) {
   if (listing.limit && indices.size() > *listing.limit) indices.resize(*listing.limit);
   std::string unused;

@@ -54,6 +54,9 @@ void declareListing(CLI::App& command, Listing& listing, ListingUse use);
 // pager that cannot be started leaves the table written directly.
 bool writeBooks(std::vector<std::int32_t> indices, const Listing& listing);
 
+// Whether writing books as `listing` says shows any of their extras.
+bool listingShowsExtras(const Listing& listing);
+
 }  // namespace quillmere::commands
 
 #endif  // QUILLMERE_COMMANDS_BOOK_OUTPUT_H_

@@ -230,6 +230,11 @@ bool BookQuery::matches(const Book& book, std::int32_t index,
   return true;
 }
 
+bool BookQuery::looksAtExtras() const {
+  return std::any_of(terms.begin(), terms.end(),
+                     [](const QueryTerm& term) { return term.extra != QueryTerm::Extra::kNone; });
+}
+
 std::vector<std::int32_t> findMatches(const BookQuery& query) {
   const Catalogue& catalogue = theCatalogue();
   std::vector<std::string> folded;

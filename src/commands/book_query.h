@@ -47,6 +47,9 @@ struct BookQuery {
   // Whether the book in slot `index` meets every term. `folded` is room
   // kept from call to call for its folded texts.
   bool matches(const Book& book, std::int32_t index, std::vector<std::string>& folded) const;
+
+  // Whether a term looks at the books' extras.
+  bool looksAtExtras() const;
 };
 
 // Reads `arguments` as terms; a plain word looks in `defaultTexts`. Gives

@@ -123,8 +123,8 @@ std::string noCatalogueHere() {
   return "no CATALOGUE in " + catalogueDirectoryShown() + " (use -C DIR or set QUILLMERE_DIR)";
 }
 
-bool loadCatalogueForCommand(bool missingIsEmpty) {
-  const LoadReport report = readCatalogueFile(cataloguePath().c_str(), theCatalogue());
+bool loadCatalogueForCommand(bool missingIsEmpty, Extras extras) {
+  const LoadReport report = readCatalogueFile(cataloguePath().c_str(), theCatalogue(), extras);
   if (report.extras.outcome == ExtrasOutcome::kUnreadable) {
     complain("warning: the books' extras cannot be read from " + extrasPathOf(cataloguePath()) +
              (report.extras.error != 0 ? ": " + std::string(std::strerror(report.extras.error))

@@ -64,7 +64,9 @@ std::optional<std::string> whyUnreadable(const LoadReport& report);
 // commands that create one), and otherwise noCatalogueHere(); every other
 // failure, and a file the program would refuse, is explained on standard
 // error and gives false.
-bool loadCatalogueForCommand(bool missingIsEmpty);
+// A command that shows nothing of the books' extras passes
+// Extras::kLeftAlone, and starts as fast as it did before there were any.
+bool loadCatalogueForCommand(bool missingIsEmpty, Extras extras = Extras::kRead);
 
 // "no CATALOGUE in DIR", with how to name another directory.
 std::string noCatalogueHere();

@@ -22,7 +22,7 @@ namespace {
 // that is the same as two others joins them in one group. With
 // `anyEdition`, title and author alone decide.
 int listDuplicates(bool anyEdition) {
-  if (!loadCatalogueForCommand(false)) return 1;
+  if (!loadCatalogueForCommand(false, Extras::kLeftAlone)) return 1;
   const Catalogue& catalogue = theCatalogue();
   std::vector<BookIdentity> identities;
   std::map<std::string, std::vector<std::int32_t>> byTitle;

@@ -27,7 +27,7 @@ int showHistory() {
              "the one it replaces");
     return 0;
   }
-  if (!loadCatalogueForCommand(true)) return 1;
+  if (!loadCatalogueForCommand(true, Extras::kLeftAlone)) return 1;
   struct Row {
     std::string number, when, books, counts, change;
   };

@@ -115,7 +115,12 @@ int listBooks(const ListOptions& options) {
     complain(*problem);
     return 2;
   }
-  if (!loadCatalogueForCommand(false)) return 1;
+  const bool extras = listingShowsExtras(options.listing) ||
+                      std::get<BookQuery>(query).looksAtExtras() ||
+                      std::any_of(order.keys.begin(), order.keys.end(), [](const SortKey& key) {
+                        return key && extraField(*key).has_value();
+                      });
+  if (!loadCatalogueForCommand(false, extras ? Extras::kRead : Extras::kLeftAlone)) return 1;
   if (theCatalogue().count == 0 && ::isatty(STDOUT_FILENO) == 1) {
     complain("the catalogue in " + catalogueDirectoryShown() +
              " holds no books yet; quillmere add and quillmere import add some");

@@ -35,7 +35,11 @@ int searchBooks(const SearchOptions& options) {
     // The menu's comparison: the whole text, as typed.
     std::string text;
     for (const std::string& term : options.terms) text += (text.empty() ? "" : " ") + term;
-    if (!loadCatalogueForCommand(false)) return 1;
+    if (!loadCatalogueForCommand(false, listingShowsExtras(options.listing)
+                                            ? Extras::kRead
+                                            : Extras::kLeftAlone)) {
+      return 1;
+    }
     found = findExactly(theCatalogue(), fields, text);
   } else {
     const auto query = readQuery(options.terms, fields);
@@ -47,7 +51,9 @@ int searchBooks(const SearchOptions& options) {
       complain("search needs a word to look for");
       return 2;
     }
-    if (!loadCatalogueForCommand(false)) return 1;
+    const bool extras =
+        listingShowsExtras(options.listing) || std::get<BookQuery>(query).looksAtExtras();
+    if (!loadCatalogueForCommand(false, extras ? Extras::kRead : Extras::kLeftAlone)) return 1;
     found = findMatches(std::get<BookQuery>(query));
   }
   if (found.empty()) return 1;

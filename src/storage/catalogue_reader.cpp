@@ -133,8 +133,12 @@ LoadReport readRecordsFile(const char* path, Catalogue& catalogue) {
 
 }  // namespace
 
-LoadReport readCatalogueFile(const char* path, Catalogue& catalogue) {
+LoadReport readCatalogueFile(const char* path, Catalogue& catalogue, Extras extras) {
   LoadReport report = readRecordsFile(path, catalogue);
+  if (extras == Extras::kLeftAlone) {
+    catalogue.extrasLeftAlone = true;
+    return report;
+  }
   // Whatever became of the records, the extras are read: those of books
   // that did not load are kept as strays, never dropped by the next save.
   report.extras = readExtrasFile(path, catalogue);

@@ -70,7 +70,11 @@ LoadReport readCatalogue(ByteSource& source, Catalogue& catalogue);
 // and one that is not a regular file (or a link to one) is kNotRegular and
 // is neither waited on nor read. The books read are given their extras
 // from the file beside it (readExtrasFile).
-LoadReport readCatalogueFile(const char* path, Catalogue& catalogue);
+// `Extras::kLeftAlone` reads none of them, for a reader that needs none:
+// the catalogue then leaves their file alone, should it be saved.
+enum class Extras { kRead, kLeftAlone };
+LoadReport readCatalogueFile(const char* path, Catalogue& catalogue,
+                             Extras extras = Extras::kRead);
 
 }  // namespace quillmere
 
