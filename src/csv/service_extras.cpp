@@ -50,8 +50,6 @@ constexpr ExtraColumn kLibib[] = {
     {F::kNotes, R::kText, {"notes"}},
     {F::kTags, R::kTags, {"tags"}},
     {F::kAdded, R::kDate, {"added"}},
-    {F::kLentTo, R::kText, {"loaned_to", "lent_to"}},
-    {F::kLentSince, R::kDate, {"loaned_date", "lent_date"}},
 };
 constexpr ExtraColumn kCalibre[] = {
     {F::kIsbn, R::kIsbn, {"isbn"}},
