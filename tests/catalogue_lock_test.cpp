@@ -168,6 +168,7 @@ TEST_F(CatalogueLockTest, LeftoversOfKilledSavesGoWhenTheLockIsTaken) {
   ASSERT_EQ(::mkdir((dir_ + "/.CATALOGUE.dirdir").c_str(), 0777), 0);
   ASSERT_EQ(::mkdir((dir_ + "/.CATALOGUE.extras.jsonl.dir123").c_str(), 0777), 0);
   ASSERT_EQ(::symlink("CATALOGUE", (dir_ + "/.CATALOGUE.extras.jsonl.link12").c_str()), 0);
+  ASSERT_EQ(::symlink("CATALOGUE", (dir_ + "/.CATALOGUE.link12").c_str()), 0);
   Outcome got = secondProgram("6\ny\nn\n");
   EXPECT_EQ(got.status, 0);
   EXPECT_EQ(listDirectory(dir_),
@@ -175,7 +176,7 @@ TEST_F(CatalogueLockTest, LeftoversOfKilledSavesGoWhenTheLockIsTaken) {
                 ".CATALOGUE.a-B2c3", ".CATALOGUE.dirdir", ".CATALOGUE.extras.json.Qw3rT9",
                 ".CATALOGUE.extras.jsonl.Qw3rT", ".CATALOGUE.extras.jsonl.Qw3rT99",
                 ".CATALOGUE.extras.jsonl.dir123", ".CATALOGUE.extras.jsonl.link12",
-                ".CATALOGUE.short", ".CATALOGUE.toolong1", "CATALOGUE", "CATALOGUE.a1B2c3",
+                ".CATALOGUE.link12", ".CATALOGUE.short", ".CATALOGUE.toolong1", "CATALOGUE", "CATALOGUE.a1B2c3",
                 "CATALOGUE.extras.jsonl.Qw3rT9"}));
   EXPECT_EQ(readFile(dir_ + "/CATALOGUE"), kTwo);
 }
