@@ -17,6 +17,7 @@
 #include "commands/book_fields.h"
 #include "commands/command_io.h"
 #include "commands/pager.h"
+#include "commands/text_folding.h"
 #include "csv/csv_books.h"
 
 namespace quillmere::commands {
@@ -380,17 +381,6 @@ std::string csvOf(const std::vector<std::int32_t>& indices, const std::vector<Bo
     out += "\r\n";
   }
   return out;
-}
-
-// Whether a text is valid UTF-8, with ASCII, the usual case, at a glance.
-bool validUtf8(std::string_view text) {
-  unsigned char high = 0;
-  for (char c : text) high |= static_cast<unsigned char>(c);  // no early exit: many at a time
-  if ((high & 0x80) == 0) return true;
-  bool valid = true;
-  eachCharacter(
-      text, [](std::string_view, utf8proc_int32_t) {}, [&](utf8proc_uint8_t) { valid = false; });
-  return valid;
 }
 
 // A text for JSON, which holds only valid UTF-8: a text that is not gets

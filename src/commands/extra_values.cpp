@@ -7,25 +7,9 @@
 #include "catalogue/caret_notation.h"
 #include "catalogue/catalogue.h"
 #include "commands/command_io.h"
+#include "commands/text_folding.h"
 
 namespace quillmere::commands {
-
-namespace {
-
-bool validUtf8(std::string_view text) {
-  const auto* bytes = reinterpret_cast<const utf8proc_uint8_t*>(text.data());
-  auto left = static_cast<utf8proc_ssize_t>(text.size());
-  while (left > 0) {
-    utf8proc_int32_t codepoint;
-    const utf8proc_ssize_t length = utf8proc_iterate(bytes, left, &codepoint);
-    if (length <= 0) return false;
-    bytes += length;
-    left -= length;
-  }
-  return true;
-}
-
-}  // namespace
 
 std::optional<std::string> extraFromText(ExtraField field, std::string_view text,
                                          std::string& problem) {

@@ -85,4 +85,20 @@ std::string foldedForComparison(std::string_view text) {
   return folded;
 }
 
+bool validUtf8(std::string_view text) {
+  unsigned char high = 0;
+  for (char c : text) high |= static_cast<unsigned char>(c);  // no early exit: many at a time
+  if ((high & 0x80) == 0) return true;
+  const auto* bytes = reinterpret_cast<const utf8proc_uint8_t*>(text.data());
+  auto left = static_cast<utf8proc_ssize_t>(text.size());
+  while (left > 0) {
+    utf8proc_int32_t codepoint;
+    const utf8proc_ssize_t length = utf8proc_iterate(bytes, left, &codepoint);
+    if (length <= 0) return false;
+    bytes += length;
+    left -= length;
+  }
+  return true;
+}
+
 }  // namespace quillmere::commands

@@ -17,6 +17,9 @@ std::string foldedForComparison(std::string_view text);
 // The same into `folded`, which keeps its room from one call to the next.
 void foldForComparison(std::string_view text, std::string& folded);
 
+// Whether a text is valid UTF-8 (ASCII, the usual case, at a glance).
+bool validUtf8(std::string_view text);
+
 }  // namespace quillmere::commands
 
 #endif  // QUILLMERE_COMMANDS_TEXT_FOLDING_H_

@@ -172,12 +172,6 @@ constexpr std::string_view kReadingShelves[] = {
     "read",      "toread",  "currentlyreading", "dnf",       "didnotfinish", "abandoned",
     "owned",     "wishlist", "favorites",       "kindle",    "audiobook",    "library"};
 
-std::string_view trimBlanks(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
 // A header name as written: blanks and one pair of single quotes around
 // it dropped (LibraryThing's TSV once quoted them).
 std::string_view asWritten(std::string_view name) {

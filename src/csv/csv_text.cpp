@@ -207,4 +207,10 @@ void appendCsvField(std::string& out, std::string_view field, char delimiter) {
   csv_write(out.data() + at, out.size() - at, field.data(), field.size());
 }
 
+std::string_view trimBlanks(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
 }  // namespace quillmere::csv

@@ -107,6 +107,9 @@ CsvText parseCsv(std::string_view text, char delimiter = ',');
 // delimiter, a quote or a line end, or begins or ends with a blank.
 void appendCsvField(std::string& out, std::string_view field, char delimiter = ',');
 
+// A text without the blanks and tabs at its ends.
+std::string_view trimBlanks(std::string_view text);
+
 }  // namespace quillmere::csv
 
 #endif  // QUILLMERE_CSV_CSV_TEXT_H_

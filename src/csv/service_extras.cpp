@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "catalogue/caret_notation.h"
+#include "csv/csv_text.h"
 
 namespace quillmere::csv {
 
@@ -68,18 +69,11 @@ constexpr ExtraColumn kOurs[] = {
     {F::kNotes, R::kText, {"Notes"}},            {F::kAdded, R::kText, {"Added"}},
 };
 
-std::string_view trimmed(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
-
 std::vector<std::string_view> items(std::string_view list, std::string_view separators) {
   std::vector<std::string_view> out;
   while (!list.empty()) {
     const std::size_t end = list.find_first_of(separators);
-    const std::string_view item = trimmed(list.substr(0, end));
+    const std::string_view item = trimBlanks(list.substr(0, end));
     if (!item.empty()) out.push_back(item);
     if (end == std::string_view::npos) break;
     list.remove_prefix(end + 1);
@@ -131,37 +125,37 @@ std::string joined(const std::vector<std::string_view>& list) {
 
 // "Title (Series, #2)" at a title's end: the series and its number.
 std::pair<std::string_view, std::string_view> seriesInTitle(std::string_view title) {
-  title = trimmed(title);
+  title = trimBlanks(title);
   if (title.empty() || title.back() != ')') return {};
   const std::size_t open = title.rfind('(');
   const std::size_t mark = title.rfind(", #");
   if (open == std::string_view::npos || mark == std::string_view::npos || mark < open) return {};
-  return {trimmed(title.substr(open + 1, mark - open - 1)),
-          trimmed(title.substr(mark + 3, title.size() - 1 - mark - 3))};
+  return {trimBlanks(title.substr(open + 1, mark - open - 1)),
+          trimBlanks(title.substr(mark + 3, title.size() - 1 - mark - 3))};
 }
 
 // LibraryThing's "Dune ; 2", "Dune (2)", "Dune, #2" or "Dune": the first
 // series named.
 std::pair<std::string_view, std::string_view> seriesField(std::string_view cell) {
-  std::string_view first = trimmed(cell.substr(0, cell.find('|')));
+  std::string_view first = trimBlanks(cell.substr(0, cell.find('|')));
   if (const std::size_t semicolon = first.find(';'); semicolon != std::string_view::npos) {
-    return {trimmed(first.substr(0, semicolon)), trimmed(first.substr(semicolon + 1))};
+    return {trimBlanks(first.substr(0, semicolon)), trimBlanks(first.substr(semicolon + 1))};
   }
   if (!first.empty() && first.back() == ')') {
     if (const std::size_t open = first.rfind('('); open != std::string_view::npos) {
-      return {trimmed(first.substr(0, open)),
-              trimmed(first.substr(open + 1, first.size() - open - 2))};
+      return {trimBlanks(first.substr(0, open)),
+              trimBlanks(first.substr(open + 1, first.size() - open - 2))};
     }
   }
   if (const std::size_t mark = first.rfind(", #"); mark != std::string_view::npos) {
-    return {trimmed(first.substr(0, mark)), trimmed(first.substr(mark + 3))};
+    return {trimBlanks(first.substr(0, mark)), trimBlanks(first.substr(mark + 3))};
   }
   return {first, {}};
 }
 
 // A rating of stars written as a number ("4", "4.5"); 0 or nothing is none.
 std::string stars(std::string_view text, double scale, bool& unreadable) {
-  const std::string value(trimmed(text));
+  const std::string value(trimBlanks(text));
   if (value.empty()) return "";
   char* end = nullptr;
   const double number = std::strtod(value.c_str(), &end);
@@ -175,7 +169,7 @@ std::string stars(std::string_view text, double scale, bool& unreadable) {
 }
 
 std::string dateIn(std::string_view text) {
-  std::string date(trimmed(text).substr(0, 10));
+  std::string date(trimBlanks(text).substr(0, 10));
   std::replace(date.begin(), date.end(), '/', '-');
   return date;
 }
@@ -234,7 +228,7 @@ BookExtras readServiceExtras(std::span<const ExtraColumn> columns, const CellNam
     for (std::string_view candidate : column.columns) {
       if (candidate.empty() || (secondDecides && candidate == column.columns[1])) continue;
       const std::optional<std::string_view> found = cell(candidate);
-      if (found && !trimmed(*found).empty()) {
+      if (found && !trimBlanks(*found).empty()) {
         name = candidate;
         value = *found;
         break;
@@ -269,11 +263,11 @@ BookExtras readServiceExtras(std::span<const ExtraColumn> columns, const CellNam
       case R::kSeriesName: text = seriesField(value).first; break;
       case R::kSeriesNumber: text = seriesField(value).second; break;
       case R::kIndexOfSeries:
-        if (second && !trimmed(*second).empty()) text = value;
+        if (second && !trimBlanks(*second).empty()) text = value;
         break;
       case R::kNotOwnedToRead: {
         const std::optional<std::string_view> owned = cell(column.columns[0]);
-        const bool notOwned = owned && shelfWord(trimmed(*owned)) == "no";
+        const bool notOwned = owned && shelfWord(trimBlanks(*owned)) == "no";
         text = notOwned && second && statusIn(*second) == "unread" ? "yes" : "";
         break;
       }
@@ -281,7 +275,7 @@ BookExtras readServiceExtras(std::span<const ExtraColumn> columns, const CellNam
     std::string problem;
     std::optional<std::string> kept = checkedExtra(column.field, text, problem);
     if (unreadable || !kept) {
-      warnings.push_back(std::string(name) + " \"" + inCaretNotation(trimmed(value).substr(0, 40)) +
+      warnings.push_back(std::string(name) + " \"" + inCaretNotation(trimBlanks(value).substr(0, 40)) +
                          "\" cannot be kept as its " + std::string(nameOf(column.field)) +
                          (problem.empty() ? "" : " (" + problem + ")") + "; it is left out");
       continue;
