@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <random>
+#include <set>
 #include <span>
 #include <string>
 #include <vector>
@@ -116,6 +118,38 @@ TEST_F(CommandTest, CompletionOffersTheTextsBeginningWithWhatWasTyped) {
   EXPECT_EQ(storedTexts(BookText::kAuthor, ""),
             (Texts{"Alfred Frank", "Fr", "Frances Burney", "Frank Herbert", "frank lower"}));
   EXPECT_EQ(storedTexts(BookText::kTitle, "X"), Texts{});
+}
+
+// The same for random catalogues of overlapping texts, empty ones among
+// them, and every prefix of them: exactly the different non-empty texts
+// that begin with the prefix, sorted.
+TEST_F(CommandTest, CompletionCandidatesAreTheDistinctNonEmptyTextsWithThePrefixSorted) {
+  const std::vector<std::string> kTexts = {"", "a", "ab", "abc", "Ab", "b", "ba", "a b", "\x7f",
+                                           "\xc3\xa9", "ab"};
+  std::mt19937 random(7);
+  for (int round = 0; round < 30; ++round) {
+    Catalogue& catalogue = theCatalogue();
+    resetCatalogue(catalogue);
+    const int count = 1 + static_cast<int>(random() % 12);
+    for (int slot = 0; slot < count; ++slot) {
+      Book* made = makeBook(catalogue, slot);
+      ASSERT_NE(made, nullptr);
+      std::snprintf(made->publisher, sizeof made->publisher, "%s",
+                    kTexts[random() % kTexts.size()].c_str());
+      catalogue.count = slot + 1;
+    }
+    for (const std::string& prefix : kTexts) {
+      std::set<std::string> expected;
+      for (int slot = 0; slot < count; ++slot) {
+        const std::string stored = catalogue.books[slot]->publisher;
+        if (!stored.empty() && stored.starts_with(prefix)) expected.insert(stored);
+      }
+      EXPECT_EQ(storedTexts(BookText::kPublisher, prefix),
+                std::vector<std::string>(expected.begin(), expected.end()))
+          << "round " << round << ", prefix \"" << prefix << "\"";
+    }
+  }
+  resetCatalogue(theCatalogue());
 }
 
 // A title that fills its field with no NUL (as no loaded or typed book

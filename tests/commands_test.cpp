@@ -2,6 +2,8 @@
 // in a fresh directory, with its exact output, errors, exit status and the
 // CATALOGUE it leaves.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 #include <string>
@@ -142,6 +144,7 @@ INSTANTIATE_TEST_SUITE_P(
         SearchCase{"OnlyTitles", {"--title", "pamuk"}, {}},
         SearchCase{"ExactAsTheMenu", {"--exact", "Dune"}, {1}},
         SearchCase{"ExactMeansExact", {"--exact", "dune"}, {}},
+        SearchCase{"ExactIsTheWholeText", {"--exact", "Dun"}, {}},
         SearchCase{"NothingFound", {"Tolkien"}, {}}),
     [](const auto& info) { return info.param.name; });
 
@@ -280,6 +283,29 @@ TEST(RemoveAtATerminal, AsksAndTakesNoForAnAnswer) {
 // The same book for duplicates is the same book for import and add: title,
 // author, publisher and year, case, accents and blanks aside. Another
 // edition is another book, unless --any-edition.
+// A stored text must not drive the terminal: control characters and DEL
+// in the groups' names are shown in caret notation.
+TEST_F(CommandTest, DuplicatesShowControlCharactersInCaretNotation) {
+  const StoredBook odd{"Du\x7fne\x1b[2J", "Frank\tHerbert", "P", "G", 1965, 1, 1};
+  put({odd, odd});
+  ToolOutcome got = run({"duplicates"});
+  EXPECT_EQ(got.status, 1);
+  EXPECT_EQ(got.output, "Du^?ne^[[2J / Frank^IHerbert: 1, 2\n");
+}
+
+// A save by root of a catalogue that is another user's, in root's own
+// group, leaves it that user's: owner and group are each kept.
+TEST_F(CommandTest, ASaveKeepsTheCataloguesOwnerWhenOnlyTheOwnerDiffers) {
+  constexpr uid_t kNobody = 65534;
+  put({kDune});
+  ASSERT_EQ(::chown((dir_ + "/CATALOGUE").c_str(), kNobody, ::getegid()), 0);
+  ASSERT_EQ(run({"add", "--title", "Emma"}).status, 0);
+  struct stat info;
+  ASSERT_EQ(::stat((dir_ + "/CATALOGUE").c_str(), &info), 0);
+  EXPECT_EQ(info.st_uid, kNobody);
+  EXPECT_EQ(info.st_gid, ::getegid());
+}
+
 TEST_F(CommandTest, DuplicatesAgreeWithImportOnWhatTheSameBookIs) {
   put({kDune, kEmma, {"DUNE", " Frank  Herbert ", "Ace", "SF", 1984, 2, 535}, kJane,
        {"Jane Eyre", "Charlotte Bronte", "Penguin", "Novel", 2006, 1, 532}, kDune,

@@ -194,6 +194,23 @@ TEST_F(CsvToolTest, ImportFillsTheCatalogueToExactlyItsLimit) {
   EXPECT_EQ(get("CATALOGUE")->size(), 4u + 1000u * 604u);
 }
 
+// The bound on a row's size is a row's: a file of many rows, together far
+// past it, imports whole.
+TEST_F(CsvToolTest, ABoundOnARowIsNotABoundOnTheFile) {
+  std::string csv = "Title,Author,Publisher,Genre,Year,Edition,Pages,Comments\n";
+  const std::string comments(4000, 'c');  // a column not kept
+  for (int n = 1; n <= 600; ++n) {
+    csv += "Book " + std::to_string(n) + ",A,P,G,1,2,3," + comments + "\n";
+  }
+  ASSERT_GT(csv.size(), 2u * (1u << 20));
+  put("in.csv", csv);
+  ToolOutcome outcome = run({"import", "in.csv"});
+  EXPECT_EQ(outcome.status, 0) << outcome.errors;
+  EXPECT_NE(outcome.output.find("Imported 600 books; the catalogue holds 600."),
+            std::string::npos)
+      << outcome.output;
+}
+
 struct ImportRefusal {
   std::string name;
   std::string csv;

@@ -101,6 +101,22 @@ TEST(StopAndContinue, AtAQuestionTheTerminalIsGivenBackAndKeyModeTakenUpAgain) {
   EXPECT_TRUE(got.terminalRestored);
 }
 
+// A second stop gives the terminal back as the first did: the stop's
+// handler is in place again after each.
+TEST(StopAndContinue, EveryStopGivesTheTerminalBack) {
+  Session s = typed("6\n", {});
+  s.keys = {stopAndContinue(), stopAndContinue(), stopAndContinue(), key("y"), key("n")};
+  s.jobControl = true;
+  Outcome got = runProgram(s);
+  EXPECT_FALSE(got.timedOut) << got.output;
+  EXPECT_TRUE(got.restoredWhileStopped);
+  EXPECT_EQ(got.output, kFirstMenu + kQuit);
+  EXPECT_TRUE(got.echo.ends_with(kSure + "yn")) << got.echo;
+  EXPECT_EQ(got.status, 0);
+  EXPECT_EQ(got.unsentKeys, "");
+  EXPECT_TRUE(got.terminalRestored);
+}
+
 // At a terminal without line editing (TERM=dumb), lines are read as the
 // terminal's line discipline gives them, and Ctrl+D on an empty line is an
 // empty answer: the program goes on.
@@ -116,6 +132,7 @@ TEST(AtAPlainTerminal, CtrlDAtTheMenuAsksAgain) {
   EXPECT_EQ(got.status, 0);
   EXPECT_EQ(got.unsentKeys, "");
   EXPECT_TRUE(got.terminalRestored);
+  EXPECT_FALSE(got.lineTypedInKeyMode) << "a line editor took the line at TERM=dumb";
 }
 
 }  // namespace

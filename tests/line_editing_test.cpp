@@ -83,6 +83,34 @@ TEST(LineEditing, UpRecallsTheLastAuthorAndBackspaceTakesAWholeCharacter) {
   EXPECT_EQ(got.catalogue, fileImage({kDune, second}));
 }
 
+// During one entry, Tab offers the author of the book entered just
+// before, and Up skips an empty answer for the one before it.
+TEST(LineEditing, EntryCompletesFromTheBookJustEnteredAndRemembersNoEmptyAnswer) {
+  const StoredBook messiah{"Dune Messiah", "Frank Herbert", "Putnam", "", 1969, 1, 256};
+  const StoredBook children{"Children of Dune", "Frank Herbert", "Putnam", "SF", 1976, 1, 444};
+  Outcome got = runAtTerminal(session(
+      {{{kChooseIt, "1\r"}, {kTitle, "Dune\r"}},
+       restOf(kDune),
+       {{kTitle, "Dune Messiah\r"},
+        {"Enter author name: ", "Fr\t\r"},
+        {"Enter bublisher: ", "Putnam\r"},
+        {"Enter genre: ", "\r"},
+        {"Enter copyright date <year>: ", "1969\r"},
+        {"Enter edition: ", "1\r"},
+        {"Enter number of pages: ", "256\r"},
+        {kTitle, "Children of Dune\r"},
+        {"Enter author name: ", "Frank Herbert\r"},
+        {"Enter bublisher: ", "Putnam\r"},
+        {"Enter genre: ", std::string(kUp) + "\r"},
+        {"Enter copyright date <year>: ", "1976\r"},
+        {"Enter edition: ", "1\r"},
+        {"Enter number of pages: ", "444\r"},
+        {kTitle, "\r"}},
+       kSaveAndQuit}));
+  expectFinished(got);
+  EXPECT_EQ(got.catalogue, fileImage({kDune, messiah, children}));
+}
+
 // A search by author with `typing` at its prompt, then quitting unsaved.
 std::vector<TerminalStep> authorSearch(const std::vector<TerminalStep>& typing) {
   std::vector<TerminalStep> steps = {{kChooseIt, "4\r"}, {"Choice your selection: ", "2\r"}};
@@ -120,6 +148,20 @@ TEST(LineEditing, ASecondTabListsTheChoices) {
   EXPECT_NE(got.output.find("Number: 1\r\nTitle: Dune\r\nAuthor: Frank Herbert\r\n"),
             std::string::npos)
       << got.output;
+  EXPECT_EQ(got.catalogue, image);
+}
+
+// The choices a second Tab lists are stored texts, shown in caret
+// notation so that none can drive the terminal.
+TEST(LineEditing, TheChoicesListedShowControlCharactersInCaretNotation) {
+  const std::string image = fileImage({kDune, {"Odd", "Fr\x7f\x1b[2Jed", "", ""}});
+  Outcome got = runAtTerminal(session({authorSearch({{"Enter author name for search: ", "F\t\t"},
+                                                     {"Frank Herbert\r\n", "\x15" "Frank\t\r"}})},
+                                      image));
+  expectFinished(got);
+  EXPECT_NE(got.output.find("\r\nFrank Herbert\r\nFr^?^[[2Jed\r\n"), std::string::npos)
+      << got.output;
+  EXPECT_EQ(got.output.find("\x7f"), std::string::npos);
   EXPECT_EQ(got.catalogue, image);
 }
 

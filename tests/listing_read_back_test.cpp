@@ -165,6 +165,26 @@ TEST(ListingReadBack, ExportImportsBackToTheSameBytes) {
   }
 }
 
+// A catalogue far past the loader's first buffer (of 128 KiB, which ends
+// inside a record) loads whole: every book as it was written.
+TEST(ListingReadBack, ACatalogueFarPastTheFirstBufferLoadsWhole) {
+  std::vector<StoredBook> books;
+  std::string expected = "Number\tTitle\tAuthor\tPages\n";
+  for (std::uint32_t n = 1; n <= 1000; ++n) {
+    books.push_back({"Book " + std::to_string(n), "Author " + std::to_string(n * 7), "P", "G", n,
+                     n, n * 3});
+    expected += std::to_string(n) + "\tBook " + std::to_string(n) + "\tAuthor " +
+                std::to_string(n * 7) + "\t" + std::to_string(n * 3) + "\n";
+  }
+  const std::string dir = makeDirectory();
+  writeFile(dir + "/CATALOGUE", fileImage(books));
+  const ToolOutcome listed =
+      runCommand(dir, {"list", "--format", "tsv", "--fields", "number,title,author,pages"});
+  EXPECT_EQ(listed.status, 0) << listed.errors;
+  EXPECT_EQ(listed.output, expected);
+  removeTree(dir);
+}
+
 // The display width of UTF-8 as the table test's texts produce it: a
 // combining accent takes no column, a CJK ideograph two, the rest one.
 std::size_t displayWidth(std::string_view text) {

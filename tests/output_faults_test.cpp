@@ -159,6 +159,23 @@ TEST_P(PagerTest, ShowsTheTableOrSaysWhyNot) {
   EXPECT_TRUE(got.terminalRestored);
 }
 
+// A table far longer than a pipe holds, and a pager that quits after a
+// line: the program's writes then find no reader, which is no failure
+// and must not end it by SIGPIPE.
+TEST(PagerQuitEarly, OnATableLongerThanAPipeHoldsIsNoFailure) {
+  std::vector<StoredBook> books = manyBooks(1000);
+  for (StoredBook& book : books) book.title += std::string(180, '.');
+  TerminalSession s;
+  s.catalogue = fileImage(books);
+  s.args = {"list"};
+  s.columns = 250;
+  s.environment = {"PAGER=head -n 1"};
+  Outcome got = runAtTerminal(s);
+  EXPECT_EQ(got.status, 0);
+  EXPECT_EQ(got.errors, "");
+  EXPECT_TRUE(got.terminalRestored);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Table, PagerTest,
     ::testing::Values(

@@ -270,6 +270,7 @@ Outcome runWith(const Session& session, const std::vector<std::string>& wrapper)
   std::size_t nextKey = session.typeAhead ? session.keys.size() : 0;
   std::size_t outputAtLastKey = 0;
   bool keyDue = false;  // the program asks again without writing to standard output
+  int stops = 0;        // stopAndContinue() keys sent so far
   bool outOpen = true, errOpen = true;
   const auto deadline = std::chrono::steady_clock::now() + kDeadline;
 
@@ -317,7 +318,9 @@ Outcome runWith(const Session& session, const std::vector<std::string>& wrapper)
           if (awaitByte(job.report[0], deadline) == 'S') {
             termios stopped;
             ::tcgetattr(terminal.slave, &stopped);
-            outcome.restoredWhileStopped = sameSettings(stopped, terminal.initial);
+            // Every stop must give the terminal back, not only the first.
+            outcome.restoredWhileStopped = (stops++ == 0 || outcome.restoredWhileStopped) &&
+                                           sameSettings(stopped, terminal.initial);
             check(::write(job.control[1], "c", 1) == 1, "fg");
             while (!inKeyMode(terminal.slave) && std::chrono::steady_clock::now() < deadline) {
               ::usleep(1000);
@@ -448,6 +451,7 @@ Outcome runAtTerminal(const TerminalSession& session) {
         outcome.output.find(session.steps[step].expect, seenAt) != std::string::npos &&
         (session.steps[step].lineMode || inKeyMode(terminal.slave))) {
       const TerminalStep& now = session.steps[step++];
+      if (now.lineMode && inKeyMode(terminal.slave)) outcome.lineTypedInKeyMode = true;
       if (now.signal != 0) ::kill(pid, now.signal);
       check(::write(terminal.master, now.keys.data(), now.keys.size()) ==
                 static_cast<ssize_t>(now.keys.size()),

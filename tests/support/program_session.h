@@ -98,7 +98,10 @@ struct Outcome {
   std::string errors;  // standard error (sanitizer reports)
   int status = -1;     // exit status, or 128 + signal
   bool terminalRestored = true;
-  bool restoredWhileStopped = false;  // after stopAndContinue()'s stop
+  bool restoredWhileStopped = false;  // during every stopAndContinue()'s stop
+  // A lineMode step's expected text came while the terminal was in key
+  // mode: something other than the line discipline was reading the line.
+  bool lineTypedInKeyMode = false;
   std::optional<std::string> catalogue;  // CATALOGUE afterwards, if any
   std::vector<std::string> files;        // names in the directory afterwards
   bool timedOut = false;
