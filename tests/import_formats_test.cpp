@@ -259,6 +259,18 @@ TEST_F(ImportTest, SkipBadTakesTheGoodRowsAndTheRejectsImportOnceFixed) {
                                          {"T3, a", "A", "P", "G", 1, 2, 3}}));
 }
 
+// The rejects of a file with another delimiter are written with it, and
+// quoted where a field holds it.
+TEST_F(ImportTest, TheRejectsOfASemicolonFileQuoteWhatHoldsASemicolon) {
+  put("in.csv", "Title;Author;Publisher;Genre;Copyright;Edition;Pages\n"
+                "T1;A;P;G;1;2;3\n\"T2; a, b\";A;P;G;x;2;3\n");
+  ToolOutcome got = run({"import", "--skip-bad", "in.csv"});
+  EXPECT_EQ(got.status, 0) << got.errors;
+  const std::optional<std::string> rejects = get("in-rejects.csv");
+  ASSERT_TRUE(rejects.has_value());
+  EXPECT_NE(rejects->find("\r\n\"T2; a, b\";A;P;G;x;2;3;"), std::string::npos) << *rejects;
+}
+
 TEST_F(ImportTest, DryRunTellsEveryRowAndWritesNothing) {
   put("CATALOGUE", fileImage({kDune}));
   put("in.csv", kOurs + "Dune,Frank Herbert,Ace,x,2005,3,1\n" + cyrillic(200) + ",A,P,G,1,2,3\n" +
