@@ -73,6 +73,18 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{ExtraField::kTags, ",", ""},
         ValueCase{ExtraField::kShelf, "  Study 2 ", "Study 2"}));
 
+// Every month's last day is a date, and the day after it is not.
+TEST(CalendarDate, EachMonthEndsOnItsLastDay) {
+  constexpr int kLast[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  for (int month = 1; month <= 12; ++month) {
+    const std::string start = std::string(month < 10 ? "2026-0" : "2026-") + std::to_string(month);
+    const std::string last = start + "-" + std::to_string(kLast[month - 1]);
+    const std::string after = start + "-" + std::to_string(kLast[month - 1] + 1);
+    EXPECT_TRUE(isCalendarDate(last)) << last;
+    EXPECT_FALSE(isCalendarDate(after)) << after;
+  }
+}
+
 // Three books, and room for the extras file's lines to find them.
 class AttachTest : public ::testing::Test {
  protected:
