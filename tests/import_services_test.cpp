@@ -245,6 +245,18 @@ TEST_F(ServiceImportTest, AFileInWindows1252IsReadAsSuchAndSaid) {
                         "po\xc3\xa9sie \xe2\x80\x93 classiques", 1990, 0, 240}}));
 }
 
+// The one byte beyond ASCII may be a field's first.
+TEST_F(ServiceImportTest, AWindows1252ByteThatBeginsAFieldIsReadAsSuch) {
+  put("in.csv", kGoodreads + "1,\xC9tranger,Albert Camus,,Gallimard,185,1942,,,read\n");
+  ToolOutcome got = run({"import", "in.csv"});
+  EXPECT_EQ(got.status, 0);
+  EXPECT_EQ(got.errors,
+            "in.csv:2: warning: the file is not UTF-8; it is read as Windows-1252 (Latin-1)\n"
+            "in.csv: not kept: Book Id (the catalogue has no field for them)\n");
+  EXPECT_EQ(get("CATALOGUE"),
+            fileImage({{"\xc3\x89tranger", "Albert Camus", "Gallimard", "", 1942, 0, 185}}));
+}
+
 TEST_F(ServiceImportTest, AStrayByteInAUtf8FileBecomesUFFFDAndIsSaid) {
   put("in.csv", kStoryGraph + "Cien a\xc3\xb1os de soledad,Gabriel Garc\xc3\xad" "a M\xc3\xa1rquez,x,"
                               "read,\nLes Chants de Maldoror,Lautr\xE2" "eamont,y,read,\n");

@@ -17,6 +17,7 @@ struct termios saved;
 struct termios keySettings;
 volatile std::sig_atomic_t keyModeOn = 0;
 volatile std::sig_atomic_t resumed = 0;
+volatile std::sig_atomic_t stopping = 0;  // in onStop, which takes key mode up again itself
 
 constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGINT};
 
@@ -48,6 +49,7 @@ void reenterKeyMode() {
 }
 
 void onContinue(int) {
+  if (stopping) return;
   const int error = errno;
   reenterKeyMode();
   errno = error;
@@ -67,6 +69,7 @@ void installHandler(int signal, void (*handler)(int)) {
 // key mode comes back.
 void onStop(int) {
   const int error = errno;
+  stopping = 1;
   if (keyModeOn) ::tcsetattr(fd, TCSANOW, &saved);
   installHandler(SIGTSTP, SIG_DFL);
   sigset_t stop;
@@ -74,7 +77,12 @@ void onStop(int) {
   sigaddset(&stop, SIGTSTP);
   ::sigprocmask(SIG_UNBLOCK, &stop, nullptr);
   ::raise(SIGTSTP);  // stops here until SIGCONT
+  // Key mode comes back only once this handler is in place again: a stop
+  // in between (Ctrl+Z right after fg) would keep the terminal in it. The
+  // stop is held until this handler returns, which lets it in.
+  ::sigprocmask(SIG_BLOCK, &stop, nullptr);
   installHandler(SIGTSTP, onStop);
+  stopping = 0;
   reenterKeyMode();  // also when the stop never happened (an orphaned process group)
   errno = error;
 }
