@@ -44,6 +44,43 @@ class OutputTest : public ::testing::Test {
   std::string dir_;
 };
 
+// --- memory running out
+
+// A command whose memory runs out, wherever that happens, says so and
+// exits 1 with CATALOGUE as it was: swept over address-space limits from
+// too small to load the program to enough for the whole listing.
+TEST_F(OutputTest, RunningOutOfMemoryAnywhereSaysSoAndExitsOne) {
+  if (programIsSanitized()) GTEST_SKIP() << "AddressSanitizer needs more address space than this";
+  std::vector<StoredBook> books = manyBooks(1000);
+  for (StoredBook& book : books) book.title += std::string(150, '\x01');  // JSON's \u0001: 6 bytes
+  const std::string image = fileImage(books);
+  writeFile(dir_ + "/CATALOGUE", image);
+  const std::vector<std::string> args = {"list", "--format", "json"};
+  const ToolOutcome whole = runCommand(dir_, args);
+  ASSERT_EQ(whole.status, 0) << whole.errors;
+  int outOfMemory = 0;
+  for (rlim_t limit = 6 << 20; limit <= 24 << 20; limit += 256 << 10) {
+    SCOPED_TRACE("a limit of " + std::to_string(limit >> 10) + " KiB");
+    const ToolOutcome got = runCommandLimited(dir_, args, limit);
+    if (got.status == 127) {  // too small for the program's libraries
+      EXPECT_NE(got.errors.find("error while loading shared libraries"), std::string::npos)
+          << got.errors;
+      continue;
+    }
+    if (got.status == 0) {
+      EXPECT_EQ(got.output, whole.output);
+      continue;
+    }
+    ++outOfMemory;
+    EXPECT_EQ(got.status, 1) << got.errors;
+    EXPECT_TRUE(got.errors.starts_with("quillmere: ") &&
+                got.errors.find("out of memory") != std::string::npos)
+        << got.errors;
+    EXPECT_EQ(readFile(dir_ + "/CATALOGUE"), image);
+  }
+  EXPECT_GT(outOfMemory, 0) << "no limit ran the listing out of memory";
+}
+
 // --- /dev/full: every command that reports on standard output
 
 struct FullDeviceCase {

@@ -229,9 +229,9 @@ int showHelp(int argc, char** argv) {
   return 0;
 }
 
-}  // namespace
-
-int runCommandLine(int argc, char** argv) {
+// The command line read and its command run; memory running out is
+// runCommandLine's to report.
+int parseAndRun(int argc, char** argv) {
   const std::string_view first = argv[1];
   if (first == kHelp) return showHelp(argc, argv);
   const CommandRow* row = commandNamed(first);
@@ -258,9 +258,16 @@ int runCommandLine(int argc, char** argv) {
     return wrongCommandLine(*problem, row->name);
   }
   startCommand(describeChange(argc, argv));
+  const int status = parser.run();
+  return outputWasWritten() ? status : 1;
+}
+
+}  // namespace
+
+int runCommandLine(int argc, char** argv) {
+  // Reading the command line takes memory too, so all of it is guarded.
   try {
-    const int status = parser.run();
-    return outputWasWritten() ? status : 1;
+    return parseAndRun(argc, argv);
   } catch (const std::bad_alloc&) {
     // Every command saves, if at all, only once all is well.
     complain(changeWasSaved() ? "out of memory; the change to CATALOGUE was saved all the same"
