@@ -165,16 +165,18 @@ TEST(ListingReadBack, ExportImportsBackToTheSameBytes) {
   }
 }
 
-// A catalogue far past the loader's first buffer (of 128 KiB, which ends
-// inside a record) loads whole: every book as it was written.
+// A catalogue far past the loader's first buffer loads whole: every book
+// as it was written. The loader's buffers of 128 KiB end inside records
+// from the second on, and each title differs from the others in its first
+// bytes, where a record split across two buffers is joined.
 TEST(ListingReadBack, ACatalogueFarPastTheFirstBufferLoadsWhole) {
   std::vector<StoredBook> books;
   std::string expected = "Number\tTitle\tAuthor\tPages\n";
   for (std::uint32_t n = 1; n <= 1000; ++n) {
-    books.push_back({"Book " + std::to_string(n), "Author " + std::to_string(n * 7), "P", "G", n,
-                     n, n * 3});
-    expected += std::to_string(n) + "\tBook " + std::to_string(n) + "\tAuthor " +
-                std::to_string(n * 7) + "\t" + std::to_string(n * 3) + "\n";
+    const std::string title = std::to_string(n) + " Book";
+    books.push_back({title, "Author " + std::to_string(n * 7), "P", "G", n, n, n * 3});
+    expected += std::to_string(n) + "\t" + title + "\tAuthor " + std::to_string(n * 7) + "\t" +
+                std::to_string(n * 3) + "\n";
   }
   const std::string dir = makeDirectory();
   writeFile(dir + "/CATALOGUE", fileImage(books));
