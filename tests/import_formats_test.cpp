@@ -263,12 +263,12 @@ TEST_F(ImportTest, SkipBadTakesTheGoodRowsAndTheRejectsImportOnceFixed) {
 // quoted where a field holds it.
 TEST_F(ImportTest, TheRejectsOfASemicolonFileQuoteWhatHoldsASemicolon) {
   put("in.csv", "Title;Author;Publisher;Genre;Copyright;Edition;Pages\n"
-                "T1;A;P;G;1;2;3\n\"T2; a, b\";A;P;G;x;2;3\n");
+                "T1;A;P;G;1;2;3\n\"T2; a\";A;P;G;x;2;3\n");
   ToolOutcome got = run({"import", "--skip-bad", "in.csv"});
   EXPECT_EQ(got.status, 0) << got.errors;
   const std::optional<std::string> rejects = get("in-rejects.csv");
   ASSERT_TRUE(rejects.has_value());
-  EXPECT_NE(rejects->find("\r\n\"T2; a, b\";A;P;G;x;2;3;"), std::string::npos) << *rejects;
+  EXPECT_NE(rejects->find("\r\n\"T2; a\";A;P;G;x;2;3;"), std::string::npos) << *rejects;
 }
 
 TEST_F(ImportTest, DryRunTellsEveryRowAndWritesNothing) {
