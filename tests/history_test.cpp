@@ -207,13 +207,18 @@ TEST_F(HistoryTest, AChangeIsShownWithItsControlCharactersInCaretNotation) {
   EXPECT_NE(ok({"diff"}).output.find("(before \"add --title Esc^[[31m red\", "), std::string::npos);
 }
 
-TEST_F(HistoryTest, UndoWithNoHistorySaysSo) {
+TEST_F(HistoryTest, UndoAndDiffWithNoHistorySaySo) {
   put("CATALOGUE", kTwo);
   ToolOutcome got = run({"undo"});
   EXPECT_EQ(got.status, 1);
   EXPECT_EQ(got.errors,
             "quillmere: nothing to undo: the history of CATALOGUE keeps no versions yet\n");
   EXPECT_EQ(get("CATALOGUE"), kTwo);
+  got = run({"diff"});
+  EXPECT_EQ(got.status, 1);
+  EXPECT_EQ(got.output, "");
+  EXPECT_EQ(got.errors, "quillmere: the history of CATALOGUE keeps no versions yet, so there is "
+                        "no change to show\n");
 }
 
 // A history made by hand, as saves leave it: `count` versions of `books`
