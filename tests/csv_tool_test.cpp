@@ -108,6 +108,17 @@ INSTANTIATE_TEST_SUITE_P(
                       "program refuses the file\n"}),
     [](const auto& info) { return info.param.name; });
 
+// A path that is no regular file is written straight through; one that
+// cannot be written is named with why.
+TEST_F(CsvToolTest, ExportToADirectoryNamesItAndWhy) {
+  put("CATALOGUE", fileImage({kDune}));
+  ASSERT_EQ(::mkdir((dir_ + "/shelf").c_str(), 0755), 0);
+  ToolOutcome outcome = run({"export", "shelf"});
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.output, "");
+  EXPECT_EQ(outcome.errors, "quillmere: shelf: Is a directory\n");
+}
+
 // --- import
 
 TEST_F(CsvToolTest, ExportThenImportIntoAnEmptyDirectoryGivesTheSameBytes) {
