@@ -135,5 +135,25 @@ TEST(AtAPlainTerminal, CtrlDAtTheMenuAsksAgain) {
   EXPECT_FALSE(got.lineTypedInKeyMode) << "a line editor took the line at TERM=dumb";
 }
 
+// A stop at a line prompt, after a question answered by a key, leaves the
+// line to the terminal's line discipline: key mode, left after the key, is
+// not taken up again when the program goes on.
+TEST(AtAPlainTerminal, AStopAtALinePromptLeavesTheLineToTheLineDiscipline) {
+  TerminalSession s;
+  s.term = "dumb";
+  s.steps = {{kChoose, "6\n", true},
+             {kSure, "n"},
+             {kChoose, "", true, SIGTSTP},
+             {"", "6\n", true},
+             {kSure, "y"},
+             {kSave, "n"}};
+  Outcome got = runAtTerminal(s);
+  EXPECT_FALSE(got.timedOut) << got.output;
+  EXPECT_EQ(got.status, 0);
+  EXPECT_EQ(got.unsentKeys, "");
+  EXPECT_TRUE(got.terminalRestored);
+  EXPECT_FALSE(got.lineTypedInKeyMode) << "key mode came back at a line prompt";
+}
+
 }  // namespace
 }  // namespace quillmere::testing
