@@ -189,6 +189,11 @@ TEST_F(UnsavedWorkTest, DeclinedWorkIsSetAsideAndRecoverAppliesItFromAShell) {
       << shown.output;
   ToolOutcome applied = runCommand(dir_, {"recover", aside, "--apply"});
   EXPECT_EQ(applied.status, 0) << applied.errors;
+  // Everything fitted, so nothing is said to be left out.
+  EXPECT_TRUE(applied.output.starts_with("Applied the unsaved work from ")) << applied.output;
+  EXPECT_NE(applied.output.find(": +1 -0 ~0\n+ 2  Emma; Jane Austen;"), std::string::npos)
+      << applied.output;
+  EXPECT_EQ(applied.output.find("fit"), std::string::npos) << applied.output;
   EXPECT_EQ(readFile(dir_ + "/CATALOGUE"), fileImage({kDune, kEmma}));
   EXPECT_FALSE(has(aside));
   // One change, in the history, and so undoable.
