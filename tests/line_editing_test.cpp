@@ -134,6 +134,19 @@ TEST(LineEditing, TabCompletesAnAuthorAtTheSearchPrompt) {
   EXPECT_EQ(got.catalogue, image);
 }
 
+// What Tab adds ends at a whole character: a four-byte one that the
+// authors share is added whole.
+TEST(LineEditing, TabAddsASharedFourByteCharacterWhole) {
+  const std::string smile = "\xF0\x9F\x98\x80";  // U+1F600
+  const std::string image = fileImage({{"One", "Ab" + smile + "cd", "", ""},
+                                       {"Two", "Ab" + smile + "ef", "", ""}});
+  Outcome got = runAtTerminal(
+      session({authorSearch({{"Enter author name for search: ", "A\tcd\r"}})}, image));
+  expectFinished(got);
+  EXPECT_NE(got.output.find("Number: 1\r\nTitle: One\r\n"), std::string::npos) << got.output;
+  EXPECT_EQ(got.output.find("Not Found."), std::string::npos) << got.output;
+}
+
 // The first Tab adds what the authors share, the second at the same place
 // lists them, and the name is then typed on to its end.
 TEST(LineEditing, ASecondTabListsTheChoices) {
