@@ -117,42 +117,38 @@ TEST(StopAndContinue, EveryStopGivesTheTerminalBack) {
   EXPECT_TRUE(got.terminalRestored);
 }
 
-// At a terminal without line editing (TERM=dumb), lines are read as the
-// terminal's line discipline gives them, and Ctrl+D on an empty line is an
-// empty answer: the program goes on.
-TEST(AtAPlainTerminal, CtrlDAtTheMenuAsksAgain) {
+// Runs `steps` at a terminal without line editing (TERM=dumb): every
+// step must be typed, every line read by the terminal's line discipline,
+// and the program end well with the terminal as it was.
+void expectPlainSession(const std::vector<TerminalStep>& steps) {
   TerminalSession s;
   s.term = "dumb";
-  s.steps = {{kChoose, "\x04", true},
-             {kChoose, "6\n", true},
-             {kSure, "y"},
-             {kSave, "n"}};
+  s.steps = steps;
   Outcome got = runAtTerminal(s);
   EXPECT_FALSE(got.timedOut) << got.output;
   EXPECT_EQ(got.status, 0);
   EXPECT_EQ(got.unsentKeys, "");
   EXPECT_TRUE(got.terminalRestored);
-  EXPECT_FALSE(got.lineTypedInKeyMode) << "a line editor took the line at TERM=dumb";
+  EXPECT_FALSE(got.lineTypedInKeyMode) << "something other than the line discipline read a line";
+}
+
+// At a terminal without line editing, lines are read as the terminal's
+// line discipline gives them, and Ctrl+D on an empty line is an empty
+// answer: the program goes on.
+TEST(AtAPlainTerminal, CtrlDAtTheMenuAsksAgain) {
+  expectPlainSession({{kChoose, "\x04", true}, {kChoose, "6\n", true}, {kSure, "y"}, {kSave, "n"}});
 }
 
 // A stop at a line prompt, after a question answered by a key, leaves the
 // line to the terminal's line discipline: key mode, left after the key, is
 // not taken up again when the program goes on.
 TEST(AtAPlainTerminal, AStopAtALinePromptLeavesTheLineToTheLineDiscipline) {
-  TerminalSession s;
-  s.term = "dumb";
-  s.steps = {{kChoose, "6\n", true},
-             {kSure, "n"},
-             {kChoose, "", true, SIGTSTP},
-             {"", "6\n", true},
-             {kSure, "y"},
-             {kSave, "n"}};
-  Outcome got = runAtTerminal(s);
-  EXPECT_FALSE(got.timedOut) << got.output;
-  EXPECT_EQ(got.status, 0);
-  EXPECT_EQ(got.unsentKeys, "");
-  EXPECT_TRUE(got.terminalRestored);
-  EXPECT_FALSE(got.lineTypedInKeyMode) << "key mode came back at a line prompt";
+  expectPlainSession({{kChoose, "6\n", true},
+                      {kSure, "n"},
+                      {kChoose, "", true, SIGTSTP},
+                      {"", "6\n", true},
+                      {kSure, "y"},
+                      {kSave, "n"}});
 }
 
 }  // namespace
