@@ -135,16 +135,24 @@ TEST(LineEditing, TabCompletesAnAuthorAtTheSearchPrompt) {
 }
 
 // What Tab adds ends at a whole character: a four-byte one that the
-// authors share is added whole.
-TEST(LineEditing, TabAddsASharedFourByteCharacterWhole) {
+// authors share is added whole, and one they share only the first bytes
+// of is not added at all.
+TEST(LineEditing, TabAddsWholeCharactersOnly) {
   const std::string smile = "\xF0\x9F\x98\x80";  // U+1F600
-  const std::string image = fileImage({{"One", "Ab" + smile + "cd", "", ""},
-                                       {"Two", "Ab" + smile + "ef", "", ""}});
-  Outcome got = runAtTerminal(
-      session({authorSearch({{"Enter author name for search: ", "A\tcd\r"}})}, image));
-  expectFinished(got);
-  EXPECT_NE(got.output.find("Number: 1\r\nTitle: One\r\n"), std::string::npos) << got.output;
-  EXPECT_EQ(got.output.find("Not Found."), std::string::npos) << got.output;
+  const std::string grin = "\xF0\x9F\x98\x81";   // U+1F601
+  struct Case {
+    std::string second;  // the other author, beside "Ab" + smile + "cd"
+    std::string typed;   // after "A" and Tab
+  };
+  for (const Case& c : {Case{"Ab" + smile + "ef", "cd"}, Case{"Ab" + grin + "ef", smile + "cd"}}) {
+    const std::string image =
+        fileImage({{"One", "Ab" + smile + "cd", "", ""}, {"Two", c.second, "", ""}});
+    Outcome got = runAtTerminal(session(
+        {authorSearch({{"Enter author name for search: ", "A\t" + c.typed + "\r"}})}, image));
+    expectFinished(got);
+    EXPECT_NE(got.output.find("Number: 1\r\nTitle: One\r\n"), std::string::npos) << got.output;
+    EXPECT_EQ(got.output.find("Not Found."), std::string::npos) << got.output;
+  }
 }
 
 // The first Tab adds what the authors share, the second at the same place
