@@ -15,6 +15,8 @@ namespace {
 const char kChooseIt[] = "Choose your selection: ";
 const char kTitle[] = "Enter title (ENTER to quit): ";
 const char kLeft[] = "\x1b[D";
+const char kRight[] = "\x1b[C";
+const char kHome[] = "\x1b[H";
 const char kUp[] = "\x1b[A";
 const char kEnd[] = "\x1b[F";
 
@@ -53,15 +55,23 @@ void expectFinished(const Outcome& got) {
 }
 
 TEST(LineEditing, CursorKeysAndUnknownSequencesLeaveNoEscapeBytes) {
-  // "Dne", two to the left, "u"; Ctrl+Right and rxvt's Shift+Delete, which
-  // the program does not know; End; Enter.
-  const std::string title = std::string("Dne") + kLeft + kLeft + "u\x1b[1;5C\x1b[3$" + kEnd + "\r";
-  Outcome got = runAtTerminal(session({{{kChooseIt, "1\r"}, {kTitle, title}},
-                                       restOf(kDune),
-                                       {{kTitle, "\r"}},
-                                       kSaveAndQuit}));
-  expectFinished(got);
-  EXPECT_EQ(got.catalogue, fileImage({kDune}));
+  // "e", Home, "D", End, Left, "n", Left twice, Right, "u": "Dune", each
+  // key needed for it. Then Ctrl+Right and rxvt's Shift+Delete, which the
+  // program does not know; End; Enter. The cursor keys work whatever the
+  // terminal's description says they send: vt52's has no ANSI keys.
+  const std::string title = std::string("e") + kHome + "D" + kEnd + kLeft + "n" + kLeft + kLeft +
+                            kRight + "u\x1b[1;5C\x1b[3$" + kEnd + "\r";
+  for (const char* term : {"xterm", "vt52"}) {
+    SCOPED_TRACE(term);
+    TerminalSession s = session({{{kChooseIt, "1\r"}, {kTitle, title}},
+                                 restOf(kDune),
+                                 {{kTitle, "\r"}},
+                                 kSaveAndQuit});
+    s.term = term;
+    Outcome got = runAtTerminal(s);
+    expectFinished(got);
+    EXPECT_EQ(got.catalogue, fileImage({kDune}));
+  }
 }
 
 TEST(LineEditing, UpRecallsTheLastAuthorAndBackspaceTakesAWholeCharacter) {
