@@ -81,6 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"HomeTilde", "\x1b[1~", 224, 71, ""}, KeyCase{"Insert", "\x1b[2~", 224, 82, ""},
         KeyCase{"Delete", "\x1b[3~", 224, 83, ""}, KeyCase{"EndTilde", "\x1b[4~", 224, 79, ""},
         KeyCase{"PageUp", "\x1b[5~", 224, 73, ""}, KeyCase{"PageDown", "\x1b[6~", 224, 81, ""},
+        KeyCase{"RxvtHome", "\x1b[7~", 224, 71, ""}, KeyCase{"RxvtEnd", "\x1b[8~", 224, 79, ""},
         KeyCase{"ModifiedKeyIsSkipped", "\x1b[1;5Ay", 'y', -1, "y"},
         KeyCase{"UnknownTildeIsSkipped", "\x1b[99~n", 'n', -1, "n"},
         KeyCase{"FocusReportIsSkipped", "\x1b[I\x1b[On", 'n', -1, "n"},

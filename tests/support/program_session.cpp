@@ -160,6 +160,11 @@ struct JobPipes {
     }
   }
   ::signal(SIGPIPE, SIG_DFL);
+  // As a shell starts a job in the foreground, even when the tests
+  // themselves run in the background, where Ctrl+C and Ctrl+\ are ignored
+  // and the program would keep them so.
+  ::signal(SIGINT, SIG_DFL);
+  ::signal(SIGQUIT, SIG_DFL);
   if (!wrapper.empty()) {
     // LeakSanitizer stops the program's threads with ptrace, which a
     // program already traced cannot do.
