@@ -138,13 +138,19 @@ struct JobPipes {
                              const std::string& dir, const Terminal& t, int in, int out, int err,
                              const JobPipes& job) {
   ::setsid();
+  // Every signal at its default and none held, as a shell starts a job in
+  // the foreground, also when the tests run in the background or under
+  // nohup: the program keeps ignoring a signal it was started ignoring.
+  for (int signal = 1; signal < NSIG; ++signal) ::signal(signal, SIG_DFL);
+  sigset_t none;
+  ::sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
   if (session.console) ::ioctl(t.slave, TIOCSCTTY, 0);
   ::dup2(in, STDIN_FILENO);
   ::dup2(out, STDOUT_FILENO);
   ::dup2(err, STDERR_FILENO);
   if (::chdir(dir.c_str()) != 0) ::_exit(120);
   if (session.fileSizeLimit) {
-    ::signal(SIGXFSZ, SIG_DFL);  // the program must look after it itself
     rlimit limit{static_cast<rlim_t>(*session.fileSizeLimit),
                  static_cast<rlim_t>(*session.fileSizeLimit)};
     ::setrlimit(RLIMIT_FSIZE, &limit);
@@ -160,11 +166,6 @@ struct JobPipes {
     }
   }
   ::signal(SIGPIPE, SIG_DFL);
-  // As a shell starts a job in the foreground, even when the tests
-  // themselves run in the background, where Ctrl+C and Ctrl+\ are ignored
-  // and the program would keep them so.
-  ::signal(SIGINT, SIG_DFL);
-  ::signal(SIGQUIT, SIG_DFL);
   if (!wrapper.empty()) {
     // LeakSanitizer stops the program's threads with ptrace, which a
     // program already traced cannot do.
