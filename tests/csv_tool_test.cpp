@@ -468,6 +468,11 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLineCase{"HelpAlone", {"help"}, 0, "Keeps a catalogue of books in the file CATALOGUE"},
         CommandLineCase{"HelpOfACommand", {"help", "show"}, 0,
                         "show books by number, whole\nUsage: quillmere show [OPTIONS] N...\n"},
+        CommandLineCase{"HelpOfHelp", {"help", "help"}, 0,
+                        "Keeps a catalogue of books in the file CATALOGUE"},
+        CommandLineCase{"HelpOfTwoCommands", {"help", "list", "show"}, 2, "",
+                        "help takes one command at most (quillmere help help tells what it "
+                        "takes)"},
         CommandLineCase{"HelpOfATypo", {"help", "lsit"}, 2, "",
                         "no command named lsit; did you mean list? (quillmere help lists the "
                         "commands)"},

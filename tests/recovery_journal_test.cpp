@@ -81,6 +81,17 @@ TEST_F(JournalTest, HeaderAndEntriesAreWrittenByteForByte) {
   EXPECT_STREQ(read.entries[0].book.title, "Emma");
 }
 
+// Another build of the program reads the same journal: a catalogue not
+// on disk is stamped as size -1 at time 0.
+TEST_F(JournalTest, ACatalogueNotOnDiskIsStampedAsSizeMinusOneAtTimeZero) {
+  const CatalogueStamp none = stampOf(dir_ + "/CATALOGUE");
+  {
+    JournalWriter writer(path());
+    ASSERT_TRUE(writer.append('E', 0, bookOf(kEmma), none));
+  }
+  EXPECT_EQ(readFile(path()).value().substr(4, 24), std::string(8, '\xff') + std::string(16, '\0'));
+}
+
 TEST_F(JournalTest, AnEntryCutShortByACrashIsIgnored) {
   {
     JournalWriter writer(path());

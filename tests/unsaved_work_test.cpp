@@ -49,9 +49,9 @@ std::vector<TerminalStep> entering(const std::vector<StoredBook>& books) {
 }
 
 // Book 1's title made `title`, every other field kept as offered.
-std::vector<TerminalStep> retitlingTheFirst(const std::string& title) {
+std::vector<TerminalStep> retitling(int number, const std::string& title) {
   return {{kChooseIt, "2\r"},
-          {"Enter number to edit: ", "1\r"},
+          {"Enter number to edit: ", std::to_string(number) + "\r"},
           {"Enter title: ", kClearLine + title + "\r"},
           {"Enter author name: ", "\r"},
           {"Enter bublisher: ", "\r"},
@@ -59,6 +59,10 @@ std::vector<TerminalStep> retitlingTheFirst(const std::string& title) {
           {"Enter copyright date <year>: ", "\r"},
           {"Enter edition: ", "\r"},
           {"Enter number of pages: ", "\r"}};
+}
+
+std::vector<TerminalStep> retitlingTheFirst(const std::string& title) {
+  return retitling(1, title);
 }
 
 const std::vector<TerminalStep> kSaveAndQuit = {{kChooseIt, "5\r"},
@@ -200,6 +204,52 @@ TEST_F(UnsavedWorkTest, DeclinedWorkIsSetAsideAndRecoverAppliesItFromAShell) {
   ASSERT_EQ(runCommand(dir_, {"undo"}).status, 0);
   EXPECT_EQ(readFile(dir_ + "/CATALOGUE"), fileImage({kDune}));
 }
+
+// Work applied to a catalogue saved since, which has room for only part
+// of it: it says how much was left out, in the singular and the plural.
+struct LeftOutCase {
+  const char* name;
+  int addedSince;  // to a catalogue with room for 3 books more
+  int edits;
+  const char* said;
+};
+
+class LeftOutTest : public UnsavedWorkTest, public ::testing::WithParamInterface<LeftOutCase> {};
+
+TEST_P(LeftOutTest, RecoverApplySaysWhatDidNotFitOrApply) {
+  const LeftOutCase& c = GetParam();
+  const int kRoom = 1000;  // books a catalogue holds
+  std::vector<StoredBook> books(kRoom - 3);
+  for (std::size_t i = 0; i < books.size(); ++i) books[i].title = "Book " + std::to_string(i + 1);
+  writeFile(dir_ + "/CATALOGUE", fileImage(books));
+  std::vector<std::vector<TerminalStep>> session = {entering({kEmma, kHobbit})};
+  for (int n = 1; n <= c.edits; ++n) session.push_back(retitling(n, "Edited"));
+  session.push_back({{kChooseIt, "", false, SIGKILL}});
+  atTerminal(session);
+  ASSERT_TRUE(has(kJournal));
+  for (int n = 0; n < c.addedSince; ++n) {
+    const std::string title = "Added " + std::to_string(n);
+    const ToolOutcome added = runCommand(dir_, {"add", "--title", title});
+    ASSERT_EQ(added.status, 0) << added.errors;
+    books.push_back({title});
+  }
+
+  ToolOutcome applied = runCommand(dir_, {"recover", "--apply"});
+  EXPECT_EQ(applied.status, 0) << applied.errors;
+  EXPECT_NE(applied.output.find(c.said), std::string::npos) << applied.output;
+  if (books.size() < kRoom) books.push_back(kEmma);
+  EXPECT_EQ(readFile(dir_ + "/CATALOGUE"), fileImage(books));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Recover, LeftOutTest,
+    ::testing::Values(LeftOutCase{"OneOfEach", 2, 1,
+                                  ": +1 -0 ~0; 1 change did not fit; 1 edit left out, as "
+                                  "CATALOGUE was saved since\n"},
+                      LeftOutCase{"TwoOfEach", 3, 2,
+                                  ": +0 -0 ~0; 2 changes did not fit; 2 edits left out, as "
+                                  "CATALOGUE was saved since\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(UnsavedWorkTest, RecoverDiscardsAndRefusesWhatIsNotThere) {
   ToolOutcome none = runCommand(dir_, {"recover"});
