@@ -301,6 +301,12 @@ TEST_F(ExtrasTest, AnExtrasFileThatCannotBeReadIsLeftAloneAndSaid) {
   EXPECT_EQ(imported.status, 0) << imported.errors;
   EXPECT_NE(imported.errors.find("the rows' extras (status, ISBN, rating, ...) are not kept"),
             std::string::npos) << imported.errors;
+  const ToolOutcome checked = runCommand(dir_, {"check"}, kNobody);
+  EXPECT_EQ(checked.status, 1);
+  EXPECT_NE(checked.output.find(kExtras + ": cannot be read: Permission denied; saves leave it "
+                                          "as it is\n"),
+            std::string::npos)
+      << checked.output;
   // The menu says so on standard error, its dialogue as it is.
   Session menu = script("3\n");
   menu.directory = dir_;

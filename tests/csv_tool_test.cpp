@@ -473,6 +473,7 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLineCase{"HelpOfTwoCommands", {"help", "list", "show"}, 2, "",
                         "help takes one command at most (quillmere help help tells what it "
                         "takes)"},
+        CommandLineCase{"SearchForBlanks", {"search", " "}, 2, "", "search needs a word to look for"},
         CommandLineCase{"HelpOfATypo", {"help", "lsit"}, 2, "",
                         "no command named lsit; did you mean list? (quillmere help lists the "
                         "commands)"},

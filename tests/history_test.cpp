@@ -97,6 +97,19 @@ TEST_F(HistoryTest, EverySaveThatReplacesTheFileKeepsItWithWhatReplacedIt) {
                    }));
 }
 
+TEST_F(HistoryTest, ChangesWhoseVersionsWereLostAreStillListed) {
+  put("CATALOGUE", fileImage({kDune}));
+  ok({"add", "--title", "Emma"});
+  ok({"add", "--title", "Persuasion"});
+  for (int number : {1, 2}) {
+    ASSERT_EQ(::unlink((dir_ + "/" + kHistory + "/" + std::to_string(number)).c_str()), 0);
+  }
+  std::vector<std::string> lines = linesOf(ok({"history"}).output);
+  for (std::string& line : lines) line = withoutTime(line);
+  EXPECT_EQ(lines, (std::vector<std::string>{"2  ?  ?  add --title Persuasion",
+                                             "1  ?  ?  add --title Emma"}));
+}
+
 TEST_F(HistoryTest, ASaveOfWhatTheFileAlreadyHoldsKeepsNoVersion) {
   put("CATALOGUE", kTwo);
   Session s = script("5\n");
@@ -326,6 +339,13 @@ const HistoryFault kHistoryFaults[] = {
      "cannot write its log: Input/output error"},
     {"TheLogIsFull", {"write", ".quillmere-history/log>", 1, "ENOSPC"},
      "cannot write its log: No space left on device"},
+    // The folder, once the log names the version, is synced for the name
+    // to last; the opendir before has O_NONBLOCK.
+    {"TheFolderCannotBeOpenedToSync",
+     {"openat", ".quillmere-history\", O_RDONLY|O_CLOEXEC|O_DIRECTORY", 1, "EACCES"},
+     "cannot sync .quillmere-history: Permission denied"},
+    {"SyncingTheFolderFails", {"fsync", ".quillmere-history>", 1, "EIO"},
+     "cannot sync .quillmere-history: Input/output error"},
 };
 
 class HistoryFaultTest : public ::testing::TestWithParam<HistoryFault> {};
@@ -353,21 +373,23 @@ INSTANTIATE_TEST_SUITE_P(Faults, HistoryFaultTest, ::testing::ValuesIn(kHistoryF
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(HistoryFaults, ALogThatHeldVersionsKeepsThemWhenTheNextLineFails) {
-  Session s = commandSession({"add", "--title", "T"}, kTwo,
-                             {{"fsync", ".quillmere-history/log>", 1, "EIO"}},
-                             [](const std::string& dir) {
-                               fillHistory(dir, 2, 1);
-                             });
-  std::optional<std::string> log;
-  std::vector<std::string> inHistory;
-  s.inspect = [&](const std::string& dir) {
-    log = readFile(dir + "/" + kHistory + "/log");
-    inHistory = listDirectory(dir + "/" + kHistory);
-  };
-  Outcome got = runProgram(s);
-  EXPECT_EQ(got.status, 0);
-  EXPECT_EQ(log, "1\t1797000000\tadd 1\n2\t1797000000\tadd 2\n") << "cut back to what it held";
-  EXPECT_EQ(inHistory, (std::vector<std::string>{"1", "2", "log"}));
+  for (const Fault& fault : {Fault{"fsync", ".quillmere-history/log>", 1, "EIO"},
+                             Fault{"fsync", ".quillmere-history>", 1, "EIO"}}) {
+    SCOPED_TRACE(fault.match);
+    Session s = commandSession({"add", "--title", "T"}, kTwo, {fault}, [](const std::string& dir) {
+      fillHistory(dir, 2, 1);
+    });
+    std::optional<std::string> log;
+    std::vector<std::string> inHistory;
+    s.inspect = [&](const std::string& dir) {
+      log = readFile(dir + "/" + kHistory + "/log");
+      inHistory = listDirectory(dir + "/" + kHistory);
+    };
+    Outcome got = runProgram(s);
+    EXPECT_EQ(got.status, 0);
+    EXPECT_EQ(log, "1\t1797000000\tadd 1\n2\t1797000000\tadd 2\n") << "cut back to what it held";
+    EXPECT_EQ(inHistory, (std::vector<std::string>{"1", "2", "log"}));
+  }
 }
 
 }  // namespace

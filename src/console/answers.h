@@ -19,7 +19,7 @@ void askText(const LineQuestion& question, std::span<char> field);
 // The signed value is returned by its bit pattern. When the question
 // offers a value and the answer is that offer unchanged, `offered` is
 // returned as it is, whatever its length.
-std::uint32_t askNumber(const LineQuestion& question, int capacity, std::uint32_t offered = 0);
+std::uint32_t askNumber(const LineQuestion& question, int capacity, std::uint32_t offered);
 
 }  // namespace quillmere
 

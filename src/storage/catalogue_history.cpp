@@ -216,15 +216,29 @@ bool HistoryKeeping::keep(const std::string& change) {
     return fail("cannot name the version kept");
   }
   pendingExtras_.clear();
-  const std::string log = folder_ + "/" + kHistoryLog;
-  if (!appendToLog(log, fileMode_, logLine(entry))) {
+  // On a failure from here on the version goes again, as the warning
+  // will say no version was kept.
+  const auto unkeep = [&](const std::string& step) {
     const int error = errno;
     ::unlink(version.c_str());
     ::unlink((version + kExtrasSuffix).c_str());
     errno = error;
-    return fail("cannot write its log");
+    return fail(step);
+  };
+  const std::string log = folder_ + "/" + kHistoryLog;
+  const std::uint64_t logHeld = sizeOf(log);
+  if (!appendToLog(log, fileMode_, logLine(entry))) return unkeep("cannot write its log");
+  if (!syncFolder(folder_)) {
+    // The log names the version now: it is cut back to what it held.
+    const int error = errno;
+    if (logHeld > 0) {
+      ::truncate(log.c_str(), static_cast<off_t>(logHeld));
+    } else {
+      ::unlink(log.c_str());
+    }
+    errno = error;
+    return unkeep("cannot sync " + std::string(kHistoryFolder));
   }
-  if (!syncFolder(folder_)) return fail("cannot sync " + std::string(kHistoryFolder));
   madeFolder_ = false;  // it holds a version now
   entries.push_back(std::move(entry));
 
