@@ -483,6 +483,8 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLineCase{"ACommandBegun", {"dup"}, 2, "",
                         "no command named dup; did you mean duplicates? (quillmere help lists "
                         "the commands)"},
+        CommandLineCase{"TwoLettersAreNoBeginning", {"li"}, 2, "",
+                        "no command named li (quillmere help lists the commands)"},
         CommandLineCase{"NothingNear", {"frobnicate"}, 2, "",
                         "no command named frobnicate (quillmere help lists the commands)"},
         CommandLineCase{"AnOptionMistyped", {"list", "--limt", "3"}, 2, "",

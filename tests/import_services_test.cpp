@@ -257,9 +257,10 @@ TEST_F(ServiceImportTest, AWindows1252ByteThatBeginsAFieldIsReadAsSuch) {
             fileImage({{"\xc3\x89tranger", "Albert Camus", "Gallimard", "", 1942, 0, 185}}));
 }
 
+// 0x80 too, the lowest byte beyond ASCII.
 TEST_F(ServiceImportTest, AStrayByteInAUtf8FileBecomesUFFFDAndIsSaid) {
   put("in.csv", kStoryGraph + "Cien a\xc3\xb1os de soledad,Gabriel Garc\xc3\xad" "a M\xc3\xa1rquez,x,"
-                              "read,\nLes Chants de Maldoror,Lautr\xE2" "eamont,y,read,\n");
+                              "read,\nLes Chants de Maldoror\x80,Lautr\xE2" "eamont,y,read,\n");
   ToolOutcome got = run({"import", "in.csv"});
   EXPECT_EQ(got.status, 0);
   EXPECT_EQ(got.errors,
@@ -267,7 +268,8 @@ TEST_F(ServiceImportTest, AStrayByteInAUtf8FileBecomesUFFFDAndIsSaid) {
   EXPECT_EQ(get("CATALOGUE"),
             fileImage({{"Cien a\xc3\xb1os de soledad", "Gabriel Garc\xc3\xad" "a M\xc3\xa1rquez", "",
                         "", 0, 0, 0},
-                       {"Les Chants de Maldoror", "Lautr\xef\xbf\xbd" "eamont", "", "", 0, 0, 0}}));
+                       {"Les Chants de Maldoror\xef\xbf\xbd", "Lautr\xef\xbf\xbd" "eamont", "", "", 0,
+                        0, 0}}));
 }
 
 // aNobii's "Number of pages" once made its export look like Goodreads'.

@@ -64,6 +64,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"Letter", "y", 'y', -1, "y"}, KeyCase{"Enter", "\r", 13, -1, "\r"},
         KeyCase{"EraseIsBackspace", "\x7f", 8, -1, "\b"}, KeyCase{"CtrlH", "\b", 8, -1, "\b"},
         KeyCase{"CtrlC", "\x03", 3, -1, "\x03"},
+        KeyCase{"CtrlAtIsAKeyNotTheEnd", std::string("\0y", 2), 0, -1, std::string(1, '\0'), "y"},
         KeyCase{"ShiftOutShowsInCaretNotation", "\x0e", 14, -1, "^N"},
         KeyCase{"EnquiryShowsInCaretNotation", "\x05", 5, -1, "^E"}, KeyCase{"Tab", "\t", 9, -1, "\t"},
         KeyCase{"LoneEscape", "\x1b", 27, -1, "^["},

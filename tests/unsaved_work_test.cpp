@@ -124,9 +124,10 @@ TEST_P(KilledSessionTest, TheNextStartOffersEveryCompletedChangeAndRestoresItAsT
   EXPECT_EQ(got.errors, "");
   const std::size_t offer = got.output.find("Unsaved work from 20");
   ASSERT_NE(offer, std::string::npos) << got.output;
-  EXPECT_EQ(got.output.substr(offer + 34, 37), ": 3 books entered, 1 edited.\r\nRestore") << got.output;
-  EXPECT_NE(got.output.find("Restored 3 books entered, 1 edited. Save to keep them.\r\n"),
-            std::string::npos) << got.output;
+  const std::string offered =
+      ": 3 books entered, 1 edited.\r\nRestore it? (Y/N): y\r\n"
+      "Restored 3 books entered, 1 edited. Save to keep them.\r\n";
+  EXPECT_EQ(got.output.substr(offer + 34, offered.size()), offered) << got.output;
   // The same bytes as typing it all and saving would have given.
   EXPECT_EQ(got.catalogue, fileImage({kMessiah, kEmma, kHobbit, kThird}));
   EXPECT_FALSE(has(kJournal)) << "the save took it";
