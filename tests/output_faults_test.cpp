@@ -67,6 +67,14 @@ TEST_F(OutputTest, RunningOutOfMemoryAnywhereSaysSoAndExitsOne) {
           << got.errors;
       continue;
     }
+    if (got.status == 128 + SIGABRT &&
+        got.errors == "terminate called without an active exception\n") {
+      // Too small for the C++ runtime: it could not set aside, at its
+      // start, the memory it throws std::bad_alloc in.
+      EXPECT_EQ(got.output, "");
+      EXPECT_EQ(readFile(dir_ + "/CATALOGUE"), image);
+      continue;
+    }
     if (got.status == 0) {
       EXPECT_EQ(got.output, whole.output);
       continue;
