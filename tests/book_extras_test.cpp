@@ -85,6 +85,19 @@ TEST(CalendarDate, EachMonthEndsOnItsLastDay) {
   }
 }
 
+// Each digit must be one: any of them made a letter, or a blank, is no date.
+TEST(CalendarDate, EveryDigitIsChecked) {
+  const std::string date = "2024-05-16";
+  ASSERT_TRUE(isCalendarDate(date));
+  for (std::size_t at : {0, 1, 2, 3, 5, 6, 8, 9}) {
+    for (char other : {'x', ' '}) {
+      std::string changed = date;
+      changed[at] = other;
+      EXPECT_FALSE(isCalendarDate(changed)) << changed;
+    }
+  }
+}
+
 // Three books, and room for the extras file's lines to find them.
 class AttachTest : public ::testing::Test {
  protected:

@@ -182,6 +182,28 @@ TEST(LineEditing, ASecondTabListsTheChoices) {
   EXPECT_EQ(got.catalogue, image);
 }
 
+// Each answer starts afresh: a first Tab where the answer before ended
+// on one adds what the choices share, and lists nothing.
+TEST(LineEditing, ATabInTheNextAnswerIsAFirstTab) {
+  const std::string image = fileImage({kDune, {"New Atlantis", "Francis Bacon", "", ""}});
+  const char kAuthor[] = "Enter author name for search: ";
+  Outcome got = runAtTerminal(session({{{kChooseIt, "4\r"},
+                                        {"Choice your selection: ", "2\r"},
+                                        {kAuthor, "F\t\r"},  // "Fran"
+                                        {"Continue search? (Y/N): ", "y"},
+                                        {"Choice your selection: ", "2\r"},
+                                        {kAuthor, "Fran\tk\t\r"},
+                                        {"Continue search? (Y/N): ", "n"},
+                                        {kChooseIt, "6\r"},
+                                        {"Are you sure? (Y/N): ", "y"},
+                                        {"Do you want to save data? (Y/N): ", "n"}}},
+                                      image));
+  expectFinished(got);
+  EXPECT_EQ(got.output.find("\r\nFrancis Bacon\r\nFrank Herbert\r\n"), std::string::npos)
+      << got.output;
+  EXPECT_NE(got.output.find("Author: Frank Herbert\r\n"), std::string::npos) << got.output;
+}
+
 // The choices a second Tab lists are stored texts, shown in caret
 // notation so that none can drive the terminal.
 TEST(LineEditing, TheChoicesListedShowControlCharactersInCaretNotation) {
