@@ -257,6 +257,17 @@ TEST_F(ServiceImportTest, AWindows1252ByteThatBeginsAFieldIsReadAsSuch) {
             fileImage({{"\xc3\x89tranger", "Albert Camus", "Gallimard", "", 1942, 0, 185}}));
 }
 
+// A value that cannot be kept is shown by its first 40 bytes.
+TEST_F(ServiceImportTest, AValueNotKeptIsShownByItsBeginning) {
+  const std::string digits = "1234567890";
+  put("in.csv", "Title,Authors,ISBN/UID,Read Status\nT,A," + digits + digits + digits + digits +
+                    "12345,read\n");
+  ToolOutcome got = run({"import", "in.csv"});
+  EXPECT_EQ(got.status, 0);
+  EXPECT_EQ(got.errors, "in.csv:2: warning: ISBN/UID \"" + digits + digits + digits + digits +
+                            "\" cannot be kept as its isbn; it is left out\n");
+}
+
 // 0x80 too, the lowest byte beyond ASCII.
 TEST_F(ServiceImportTest, AStrayByteInAUtf8FileBecomesUFFFDAndIsSaid) {
   put("in.csv", kStoryGraph + "Cien a\xc3\xb1os de soledad,Gabriel Garc\xc3\xad" "a M\xc3\xa1rquez,x,"
