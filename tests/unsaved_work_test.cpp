@@ -181,7 +181,7 @@ TEST_F(UnsavedWorkTest, DeclinedWorkIsSetAsideAndRecoverAppliesItFromAShell) {
   }
   ASSERT_EQ(aside.size(), 34u) << ".quillmere-unsaved-YYYYMMDD-HHMMSS";
   EXPECT_NE(got.output.find("Kept as " + aside + ": quillmere recover " + aside +
-                            " --apply adds it to the catalogue.\r\n"),
+                            " --apply adds it to the catalogue.\r\n\r\nQuillmere:\r\n"),
             std::string::npos)
       << got.output;
   EXPECT_FALSE(has(kJournal));
