@@ -390,13 +390,14 @@ INSTANTIATE_TEST_SUITE_P(
                     "1\tDune\t1\tHerbert, Frank\tAce (1990)\t1990\tYour library, Currently "
                     "reading\tAna\t2026-01-02\t[0441172717, 9780441172719]\t3.5\tsf, classics\t"
                     "Dune (1)\n"
-                    "2\tEmma\t1\tAusten, Jane\tPenguin (2003)\t2003\tWishlist\t\t\t\t\t\t\n"
+                    "2\tEmma\t1\tAusten, Jane\tPenguin (2003)\t2003\tWishlist\t\t\t\t\t\t"
+                    "Austen novels, #4\n"
                     "3\tUlysses\t1\tJoyce, James\tVintage (1990)\t1990\tRead but unowned\t\t\t"
                     "\t0\t\tModern classics ; 2.5\n",
                     {{{"status", "reading"}, {"lent-to", "Ana"}, {"lent-since", "2026-01-02"},
                       {"series", "Dune"}, {"series-number", "1"}, {"isbn", "0441172717"},
                       {"rating", 4}, {"tags", {"sf", "classics"}}},
-                     {{"wanted", true}},
+                     {{"wanted", true}, {"series", "Austen novels"}, {"series-number", "4"}},
                      {{"status", "read"}, {"series", "Modern classics"},
                       {"series-number", "2.5"}}}},
         ServiceCase{"Libib",
