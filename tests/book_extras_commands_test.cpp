@@ -281,6 +281,18 @@ TEST_F(ExtrasTest, AnExtrasFileNewerThanItsCatalogueLosesNothing) {
   EXPECT_NE(get(kExtras)->find("\"rating\":3"), std::string::npos);
 }
 
+// No book's extras come near 64 MiB: a file past that is not read at all.
+TEST_F(ExtrasTest, AnExtrasFilePast64MiBIsNotRead) {
+  ok({"set", "1", "status=read"});
+  ASSERT_EQ(::truncate((dir_ + "/" + kExtras).c_str(), (off_t{64} << 20) + 1), 0);
+  const ToolOutcome checked = run({"check"});
+  EXPECT_EQ(checked.status, 1);
+  EXPECT_NE(checked.output.find(kExtras + ": cannot be read: File too large; saves leave it as "
+                                          "it is\n"),
+            std::string::npos)
+      << checked.output;
+}
+
 TEST_F(ExtrasTest, AnExtrasFileThatCannotBeReadIsLeftAloneAndSaid) {
   ok({"set", "1", "status=read"});
   const std::string before = *get(kExtras);
