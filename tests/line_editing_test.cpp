@@ -281,6 +281,12 @@ TEST(LineEditing, CtrlDOnAnEmptyLineIsAnEmptyAnswer) {
   Outcome got = runAtTerminal(session({{{kChooseIt, "1\r"}, {kTitle, "\x04"}}, kSaveAndQuit}));
   expectFinished(got);
   EXPECT_EQ(got.catalogue, fileImage({}));
+  // At an edit, with the offer cleared by Ctrl+U, as Enter would be.
+  StoredBook changed = kOdd;
+  changed.publisher = "";
+  got = runAtTerminal(session({editing("\x15\x04"), kSaveAndQuit}, fileImage({kOdd})));
+  expectFinished(got);
+  EXPECT_EQ(got.catalogue, fileImage({changed}));
 }
 
 }  // namespace
