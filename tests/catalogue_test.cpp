@@ -147,11 +147,14 @@ INSTANTIATE_TEST_SUITE_P(
                                   shown(2, kEmma) + "\n" + shown(3, kPersuasion) + "\n") +
                      kContinue + "\n\n" + kEnd},
         Scenario{"CaseAndBlanksCount",
-                 script(afterShelf("4\n2\njane austen\ny\n1\nEmma\ny\n1\n Emma\ny\n3\njohn murray\nn\n")),
+                 // "Xmma" differs from "Emma" in its first byte alone.
+                 script(afterShelf("4\n2\njane austen\ny\n1\nEmma\ny\n1\n Emma\ny\n1\nXmma\ny\n3\n"
+                                   "john murray\nn\n")),
                  shelfOutput() + kPick +
                      searchOutput("Enter author name for search: ", shown(4, kLowerCase) + "\n") +
                      kContinue + "\n\n" +
                      searchOutput("Enter title for search: ", shown(2, kEmma) + "\n") + kContinue +
+                     "\n\n" + searchOutput("Enter title for search: ", kNotFound) + kContinue +
                      "\n\n" + searchOutput("Enter title for search: ", kNotFound) + kContinue +
                      "\n\n" + searchOutput("Enter publisher for search: ", kNotFound) + kContinue +
                      "\n\n" + kEnd},
