@@ -178,6 +178,31 @@ INSTANTIATE_TEST_SUITE_P(
                       ClosedPipeCase{"SearchWithSigpipeIgnored", {"search", "book"}, true}),
     [](const auto& info) { return info.param.name; });
 
+// --- Standard input closed, as a parent may leave it: the first file a
+// command opens is then descriptor 0, which is a file like any other.
+
+TEST_F(OutputTest, ACommandWithoutStandardInputReadsAndChangesTheCatalogue) {
+  writeFile(dir_ + "/CATALOGUE", kTwoBooks);
+  const ToolOutcome listed = runCommand(dir_, {"list", "--format", "csv"});
+  ASSERT_EQ(listed.status, 0) << listed.errors;
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"list", "--format", "csv"}, {"search", "Emma"}, {"check"}}) {
+    SCOPED_TRACE(args[0]);
+    const ToolOutcome open = runCommand(dir_, args);
+    const ToolOutcome closed = runCommandWith(dir_, args, {.inputClosed = true});
+    EXPECT_EQ(closed.status, 0) << closed.errors;
+    EXPECT_EQ(closed.output, open.output);
+    EXPECT_EQ(closed.errors, "");
+  }
+  const ToolOutcome added =
+      runCommandWith(dir_, {"add", "--title", "Persuasion"}, {.inputClosed = true});
+  EXPECT_EQ(added.status, 0) << added.errors;
+  EXPECT_EQ(added.output, "3\n");
+  const std::string after = runCommand(dir_, {"list", "--format", "csv"}).output;
+  EXPECT_EQ(after.substr(0, listed.output.size()), listed.output);
+  EXPECT_EQ(after.substr(listed.output.size(), 22), "3,Persuasion,,,,0,0,0,");
+}
+
 // --- The pager, at a terminal of 40 rows, with a table of 60 books.
 
 struct PagerCase {

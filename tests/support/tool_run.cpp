@@ -33,6 +33,7 @@ namespace {
   bool ready = input >= 0 && output >= 0 && errors >= 0 && ::dup2(input, 0) == 0 &&
                ::dup2(output, 1) == 1 && ::dup2(errors, 2) == 2 && ::setsid() >= 0 &&
                ::chdir(directory.c_str()) == 0;
+  if (ready && setting.inputClosed) ready = ::close(0) == 0;
   if (ready && setting.user) {
     ready = ::setgroups(0, nullptr) == 0 && ::setgid(*setting.user) == 0 &&
             ::setuid(*setting.user) == 0;

@@ -30,6 +30,7 @@ struct ToolSetting {
   bool pipeSignalIgnored = false;
   std::vector<std::string> environment = {};  // NAME=value to set
   std::string input = "";  // all of standard input (a file; empty: /dev/null)
+  bool inputClosed = false;  // no standard input at all: descriptor 0 free
 };
 
 // Runs build/quillmere with `args` (a command) in `directory`, with an empty
