@@ -320,5 +320,28 @@ TEST(CutTexts, AtACharacterBoundaryAndSaid) {
   EXPECT_EQ(std::string(book.title), title.substr(0, 198));
 }
 
+// Wherever the 199-byte room ends inside a character, of any length and
+// with any continuation byte, the whole character goes.
+TEST(CutTexts, NeverSplitACharacter) {
+  const CsvRow header{1, {"Title", "Author", "Publisher", "Genre", "Copyright", "Edition", "Pages"}};
+  std::vector<CsvProblem> problems;
+  BookColumns columns(header, problems);
+  ASSERT_TRUE(columns.usable());
+  for (const auto& [length, lead] : {std::pair{2, 0xC2}, {3, 0xE1}, {4, 0xF1}}) {
+    for (int continuation = 0x80; continuation <= 0xBF; ++continuation) {
+      std::string character(1, static_cast<char>(lead));
+      character.append(length - 1, static_cast<char>(continuation));
+      for (int fitting = 1; fitting < length; ++fitting) {
+        const std::string before(199 - fitting, 'a');
+        Book book;
+        columns.read({2, {before + character, "A", "P", "G", "1", "2", "3"}}, book, true);
+        EXPECT_EQ(std::string(book.title), before)
+            << "length " << length << ", continuation " << continuation << ", " << fitting
+            << " bytes of it in the room";
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quillmere::csv
