@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/catalogue_image.h"
@@ -509,10 +510,27 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A command's help ends with its own words, never with quillmere's.
 TEST_F(CsvToolTest, EachCommandsHelpHasOnlyItsOwnFooter) {
-  for (const char* command : {"list", "search", "show", "add", "edit", "remove", "duplicates",
-                              "export", "import", "check"}) {
+  const std::vector<std::pair<std::string, std::string>> footers = {
+      {"list", ""},
+      {"show", ""},
+      {"check", ""},
+      {"search", "TERMS: a book must meet every one."},
+      {"add", "Prints the new book's number."},
+      {"edit", "Only the fields given change."},
+      {"remove", "Shows the books first"},
+      {"duplicates", "Two books are the same book"},
+      {"export", "Texts go byte for byte unless --for-spreadsheet"},
+      {"import", "CSVFILE is an export of this program"},
+      {"set", "Sets the books' extras"},
+      {"stats", "Counts the books by status"},
+      {"history", "One line a version, newest first"},
+      {"diff", "Without V, the latest change"},
+      {"undo", "Without V, puts back CATALOGUE"},
+      {"recover", "The menu, at a terminal, keeps each book"}};
+  for (const auto& [command, footer] : footers) {
     ToolOutcome help = run({command, "--help"});
     EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.output.find("\n\n" + footer), std::string::npos) << command;
     EXPECT_EQ(help.output.find("Exit status: 0 on success"), std::string::npos) << command;
     EXPECT_EQ(help.output.find("QUILLMERE_DIR"), std::string::npos) << command;
     EXPECT_EQ(help.output.back(), '\n') << command;
