@@ -9,6 +9,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/catalogue_image.h"
@@ -272,10 +273,14 @@ TEST(ListingReadBack, TheTableAtATerminalAlignsEveryColumnOnEveryLine) {
 }
 
 // The longest a listing can be: 1000 books at full length of nothing but
-// control characters, each shown as two. Under AddressSanitizer a room
-// reserved too small is a failure here, not a silent overrun.
-TEST(ListingReadBack, TheWorstCaseListingsFitTheirRoom) {
-  const std::string controls = "\x01\x1b\x7f\x1f";
+// control characters, each shown as two, or of what TSV and CSV escape
+// as two. Under AddressSanitizer a room reserved too small is a failure
+// here, not a silent overrun.
+class WorstCaseListing : public ::testing::TestWithParam<std::pair<std::string, std::string>> {};
+
+TEST_P(WorstCaseListing, FitsItsRoom) {
+  // The bytes, and a title's first four as the menu shows them.
+  const auto& [controls, shownTitle] = GetParam();
   std::vector<StoredBook> books(1000);
   for (std::size_t i = 0; i < books.size(); ++i) {
     const auto full = [&](std::size_t capacity) {
@@ -287,7 +292,6 @@ TEST(ListingReadBack, TheWorstCaseListingsFitTheirRoom) {
                 4294967295u};
   }
   const std::string image = fileImage(books);
-  const std::string shownTitle = "^A^[^?^_";  // a title's first four bytes, at a terminal
 
   TerminalSession menu;
   menu.catalogue = image;
@@ -320,6 +324,12 @@ TEST(ListingReadBack, TheWorstCaseListingsFitTheirRoom) {
     EXPECT_EQ(got.errors, "");
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(ListingReadBack, WorstCaseListing,
+                         ::testing::Values(std::pair<std::string, std::string>{"\x01\x1b\x7f\x1f",
+                                                                               "^A^[^?^_"},
+                                           std::pair<std::string, std::string>{"\t\\\"\r",
+                                                                               "\t\\\"^M"}));
 
 }  // namespace
 }  // namespace quillmere::testing
