@@ -501,6 +501,10 @@ INSTANTIATE_TEST_SUITE_P(
                         "what it takes)"},
         CommandLineCase{"GivenTwice", {"add", "--title", "T", "--year", "1", "--year", "2"}, 2, "",
                         "--year is given twice (quillmere help add tells what it takes)"},
+        CommandLineCase{"GivenThreeTimes", {"list", "--limit", "1", "--limit", "2", "--limit", "3"},
+                        2, "",
+                        "--limit is given 3 times; once is enough (quillmere help list tells "
+                        "what it takes)"},
         CommandLineCase{"AValueMissing", {"add", "--title"}, 2, "",
                         "--title needs a value (quillmere help add tells what it takes)"},
         CommandLineCase{"AnOptionBeforeTheCommand", {"--verison"}, 2, "",

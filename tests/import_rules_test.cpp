@@ -100,6 +100,8 @@ TEST(SameBookTest, HoldsAcrossServices) {
        book("The Hobbit", "J. R. R. Tolkien"), true},
       {"InitialsRunTogether", book("The Hobbit", "Tolkien, J.R.R."), AuthorColumn::kOneAuthor,
        book("The Hobbit", "JRR Tolkien"), true},
+      {"InitialsOfTwoBytes", book("Dead Souls", "Н. В. Гоголь"), AuthorColumn::kOneAuthor,
+       book("Dead Souls", "НВ Гоголь"), true},
       {"ASeriesSuffix", book("Dune (Dune, #1)", "Frank Herbert"), AuthorColumn::kOneAuthor,
        book("Dune", "Frank Herbert"), true},
       {"ASeriesSuffixWithoutAComma", book("Guards! Guards! (Discworld #8)", "Terry Pratchett"),
