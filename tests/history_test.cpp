@@ -242,6 +242,9 @@ TEST_F(HistoryTest, UndoAndDiffWithNoHistorySaySo) {
   EXPECT_EQ(got.output, "");
   EXPECT_EQ(got.errors, "quillmere: the history of CATALOGUE keeps no versions yet, so there is "
                         "no change to show\n");
+  got = run({"diff", "3"});
+  EXPECT_EQ(got.status, 1);
+  EXPECT_EQ(got.errors, "quillmere: no version 3: the history of CATALOGUE keeps none yet\n");
 }
 
 // A history made by hand, as saves leave it: `count` versions of `books`
