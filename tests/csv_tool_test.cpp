@@ -481,6 +481,9 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLineCase{"ACommandMistyped", {"serach", "dune"}, 2, "",
                         "no command named serach; did you mean search? (quillmere help lists "
                         "the commands)"},
+        CommandLineCase{"TwoSlipsAway", {"srch", "dune"}, 2, "",
+                        "no command named srch; did you mean search? (quillmere help lists "
+                        "the commands)"},
         CommandLineCase{"ACommandBegun", {"dup"}, 2, "",
                         "no command named dup; did you mean duplicates? (quillmere help lists "
                         "the commands)"},

@@ -263,8 +263,9 @@ void fillHistory(const std::string& dir, int count, int books) {
 }
 
 TEST_F(HistoryTest, TheNewestHundredAreAlwaysKeptAndOlderOnesWhileTheyFitInFourMiB) {
-  // 70 books are 42,284 bytes: 102 of them are over 4 MiB.
-  fillHistory(dir_, 101, 70);
+  // 71 books are 42,888 bytes: 98 of them are over 4 MiB, so the newest
+  // 100 are over it even with the small one this change keeps.
+  fillHistory(dir_, 101, 71);
   put("CATALOGUE", kTwo);
   ok({"add", "--title", "T"});
   std::vector<std::string> kept = listDirectory(dir_ + "/" + kHistory);
@@ -278,7 +279,7 @@ TEST_F(HistoryTest, TheNewestHundredAreAlwaysKeptAndOlderOnesWhileTheyFitInFourM
   EXPECT_TRUE(lines.back().starts_with("102\t"));
   EXPECT_TRUE(lines.back().ends_with("\tadd --title T"));
   ok({"undo", "3"});  // the oldest kept can still be put back
-  EXPECT_EQ(get("CATALOGUE")->size(), 4u + 70 * 604);
+  EXPECT_EQ(get("CATALOGUE")->size(), 4u + 71 * 604);
 }
 
 TEST_F(HistoryTest, WhatAKilledSaveLeftGoesAndLookAlikesStay) {
