@@ -149,6 +149,24 @@ TEST_F(CatalogueLockTest, AWriterWaitsForTheCatalogueOrGivesUpAsBusy) {
   EXPECT_EQ(waiting.output(), "3\n");
   EXPECT_EQ(readFile(dir_ + "/CATALOGUE"), fileImage({kDune, kEmma, {"T"}}));
 
+  // Every command that changes the catalogue takes --wait; all at once,
+  // each gives up after its second.
+  writeFile(dir_ + "/in.csv", kCsv);
+  BackgroundProgram holder = firstProgram();
+  std::vector<BackgroundProgram> writers;
+  const std::vector<std::vector<std::string>> commands = {
+      {"add", "--title", "U"}, {"edit", "1", "--title", "U"}, {"remove", "--yes", "1"},
+      {"import", "in.csv"},    {"set", "1", "status=read"},   {"lend", "1", "--to", "Ana"},
+      {"return", "1"},         {"undo"},                      {"recover", "--apply"}};
+  for (std::vector<std::string> args : commands) {
+    args.push_back("--wait=1");
+    writers.push_back(BackgroundProgram::command(dir_, args));
+  }
+  for (std::size_t i = 0; i < writers.size(); ++i) {
+    EXPECT_EQ(writers[i].finish(), 75) << commands[i][0];
+  }
+  EXPECT_EQ(holder.finish("6\ny\nn\n"), 0);
+
   ToolOutcome notANumber = runCommand(dir_, {"add", "--wait=soon", "--title", "T"});
   EXPECT_EQ(notANumber.status, 2);
   EXPECT_NE(notANumber.errors.find("--wait takes a number of seconds"), std::string::npos)
