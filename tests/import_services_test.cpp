@@ -296,7 +296,7 @@ TEST_F(ServiceImportTest, AnANobiiExportIsNotTakenForGoodreads) {
 }
 
 // LibraryThing's JSON: an object of books keyed by their ids, in the
-// file's order, read as its CSV export is.
+// file's order, read as its CSV export is. A list may also be one value.
 TEST_F(ServiceImportTest, ALibraryThingJsonExportComesInAsItsCsvWould) {
   put("books.json",
       "{\n"
@@ -307,7 +307,8 @@ TEST_F(ServiceImportTest, ALibraryThingJsonExportComesInAsItsCsvWould) {
       "  \"7\": {\"books_id\": \"7\", \"title\": \"Emma\", \"primaryauthor\": \"Austen, Jane\", "
       "\"publication\": \"Penguin (2003)\", \"date\": \"2003\", \"pages\": \"474\", "
       "\"subject\": {\"0\": [\"Young women\", \"Fiction\"]}},\n"
-      "  \"55\": {\"books_id\": \"55\", \"title\": \"Notes\", \"date\": \"sometime\"}\n"
+      "  \"55\": {\"books_id\": \"55\", \"title\": \"Notes\", \"date\": \"sometime\", "
+      "\"tags\": 1984}\n"
       "}\n");
   ToolOutcome dry = run({"import", "--dry-run", "books.json"});
   EXPECT_EQ(dry.status, 0);
@@ -322,7 +323,7 @@ TEST_F(ServiceImportTest, ALibraryThingJsonExportComesInAsItsCsvWould) {
   EXPECT_EQ(get("CATALOGUE"),
             fileImage({{"Dune", "Herbert, Frank", "Ace", "science fiction", 1990, 0, 535},
                        {"Emma", "Austen, Jane", "Penguin", "Young women", 2003, 0, 474},
-                       {"Notes", "", "", "", 0, 0, 0}}));
+                       {"Notes", "", "", "1984", 0, 0, 0}}));
 
   put("list.json", "[{\"title\": \"Dune\"}]");
   ToolOutcome notOurs = run({"import", "list.json"});
