@@ -2,6 +2,8 @@
 // catalogue from another directory, queries, output chosen field by field,
 // and the refusals that keep a catalogue clean.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -86,6 +88,26 @@ TEST_F(ShelfTest, DashCAndQuillmereDirNameTheCataloguesDirectory) {
                                                         {"T", "A", "P", "G", 1, 2, 3}}));
   EXPECT_EQ(readFile(books_ + "/CATALOGUE~"),
             fileImage({kHerbert, {"Emma", "Jane Austen", "", "", 0, 0, 0}}));
+}
+
+// CATALOGUE as a link, relative to its own directory, to a link that
+// names the file by its whole path: a change goes through both to the
+// file, from anywhere, and the links stay links.
+TEST_F(ShelfTest, ACatalogueReachedThroughLinksIsChangedWhereItIs) {
+  ASSERT_EQ(::mkdir((books_ + "/shelf").c_str(), 0755), 0);
+  writeFile(books_ + "/shelf/books", fileImage({kHerbert}));
+  ASSERT_EQ(::symlink((books_ + "/shelf/books").c_str(), (books_ + "/shelf/link").c_str()), 0);
+  ASSERT_EQ(::symlink("shelf/link", (books_ + "/CATALOGUE").c_str()), 0);
+  const ToolOutcome added = run({"-C", books_, "add", "--title", "Emma"});
+  EXPECT_EQ(added.status, 0) << added.errors;
+  EXPECT_EQ(readFile(books_ + "/shelf/books"),
+            fileImage({kHerbert, {"Emma", "", "", "", 0, 0, 0}}));
+  EXPECT_EQ(readFile(books_ + "/shelf/books~"), fileImage({kHerbert}));
+  for (const char* link : {"/CATALOGUE", "/shelf/link"}) {
+    struct stat info;
+    EXPECT_TRUE(::lstat((books_ + link).c_str(), &info) == 0 && S_ISLNK(info.st_mode)) << link;
+  }
+  EXPECT_EQ(listDirectory(here_), std::vector<std::string>{});
 }
 
 TEST_F(ShelfTest, TheMenuOpensTheCatalogueThatDashCNames) {
