@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/catalogue_image.h"
@@ -72,6 +73,32 @@ TEST(LineEditing, CursorKeysAndUnknownSequencesLeaveNoEscapeBytes) {
     expectFinished(got);
     EXPECT_EQ(got.catalogue, fileImage({kDune}));
   }
+}
+
+// The keys that move and cut, each where it differs from its
+// neighbours: one book's title each.
+TEST(LineEditing, TheEditingKeysMoveAndCutAsTheySay) {
+  const std::string left = kLeft;
+  const std::vector<std::pair<std::string, std::string>> keysAndTitles = {
+      {"a\x01K", "Ka"},                                // Ctrl+A: to the start
+      {"b\x01K\x05!", "Kb!"},                         // Ctrl+E: to the end
+      {"Kcxyz" + left + left + left + "\x0b", "Kc"},   // Ctrl+K: from the cursor on
+      {"xyzKd" + left + left + "\x15" + kEnd, "Kd"},   // Ctrl+U: before the cursor
+      {"Ke xyz\x17", "Ke "},                           // Ctrl+W: the word before
+      {"Kfx\x08", "Kf"}};                              // Ctrl+H: the character before
+  std::vector<std::vector<TerminalStep>> parts = {{{kChooseIt, "1\r"}}};
+  std::vector<StoredBook> books;
+  for (const auto& [keys, title] : keysAndTitles) {
+    parts.push_back({{kTitle, keys + "\r"}});
+    parts.push_back(restOf(kDune));
+    books.push_back(kDune);
+    books.back().title = title;
+  }
+  parts.push_back({{kTitle, "\r"}});
+  parts.push_back(kSaveAndQuit);
+  Outcome got = runAtTerminal(session(parts));
+  expectFinished(got);
+  EXPECT_EQ(got.catalogue, fileImage(books));
 }
 
 TEST(LineEditing, UpRecallsTheLastAuthorAndBackspaceTakesAWholeCharacter) {
