@@ -220,6 +220,32 @@ TEST_F(WrittenFileTest, ARejectsFileThatAppearsMeanwhileIsNotWrittenOver) {
             (std::vector<std::string>{"CATALOGUE", "in-rejects.csv", "in.csv", "precious"}));
 }
 
+// Rows refused with nowhere to go would be lost: the import stops, and
+// says so without offering the --skip-bad already given.
+TEST_F(WrittenFileTest, ARejectsFileThatCannotBeMadeStopsTheImport) {
+  put("CATALOGUE", fileImage({kDune}));
+  put("in.csv", kOneBad + "Worse,A,P,G,1,y,3\n");  // said once, at the first
+  ToolOutcome got =
+      runCommand(dir_, {"import", "--skip-bad", "--rejects", "missing/r.csv", "in.csv"});
+  EXPECT_EQ(got.status, 1);
+  EXPECT_EQ(got.errors, "in.csv: missing/r.csv: No such file or directory\n"
+                        "in.csv: nothing was imported\n");
+  EXPECT_EQ(get("CATALOGUE"), fileImage({kDune}));
+  EXPECT_EQ(listDirectory(dir_), (std::vector<std::string>{"CATALOGUE", "in.csv"}));
+}
+
+TEST(RejectsFile, ThatCannotBeWrittenStopsTheImportAndGoes) {
+  Session s = commandSession({"import", "--skip-bad", "in.csv"}, fileImage({kDune}),
+                             {{"write", ".in-rejects.csv.", 1, "ENOSPC"}},
+                             [](const std::string& dir) { writeFile(dir + "/in.csv", kOneBad); });
+  Outcome got = runProgram(s);
+  EXPECT_EQ(got.status, 1);
+  EXPECT_EQ(got.errors, "in.csv: in-rejects.csv: No space left on device\n"
+                        "in.csv: nothing was imported\n");
+  EXPECT_EQ(got.catalogue, fileImage({kDune}));
+  EXPECT_EQ(got.files, (std::vector<std::string>{"CATALOGUE", "in.csv"}));
+}
+
 // The rows refused belong to an import that did not happen.
 TEST(RejectsFile, IsNotLeftFromAnImportWhoseSaveFailed) {
   // The catalogue's save fails.

@@ -466,6 +466,8 @@ class Import {
     }
     std::string out = csvPath_ + ": nothing was imported";
     if (tooLong_) out += "; --cut would shorten the texts too long for their fields";
+    // Given already, --skip-bad failed only for want of its rejects file.
+    if (options_.skipBad) return out + "\n";
     if (overflow_ > 0) {
       out += "; --skip-bad would import the first " + std::to_string(kMaxBooks - catalogue_.count) +
              " and write the others (" + std::to_string(refused_ + overflow_) + ") to " +
