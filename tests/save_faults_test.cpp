@@ -390,6 +390,8 @@ INSTANTIATE_TEST_SUITE_P(
                     {"write", ".CATALOGUE.extras.jsonl.", 1, "ENOSPC"}, false},
         ExtrasFault{"SyncingTheNewExtrasFileFails", {"set", "1", "status=read"},
                     {"fsync", ".CATALOGUE.extras.jsonl.", 1, "EIO"}, true},
+        ExtrasFault{"SyncingTheNewExtrasFileFailsForLend", {"lend", "1", "--to", "Ana"},
+                    {"fsync", ".CATALOGUE.extras.jsonl.", 1, "EIO"}, true},
         // Without a second name the old one could not be put back.
         ExtrasFault{"TheOldExtrasFileCannotBeKeptAside", {"set", "1", "status=read"},
                     {"link", ".CATALOGUE.extras.jsonl.", 1, "EIO"}, true},
