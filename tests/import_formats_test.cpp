@@ -164,14 +164,15 @@ INSTANTIATE_TEST_SUITE_P(
                    "Title,Author,Publisher,Genre,Copyright,Edition,Pages\n" + cyrillic(199) +
                        ",A,P,G,1,2,3\n",
                    {{cyrillic(199), "A", "P", "G", 1, 2, 3}}},
-        // Zotero: books only, the first author, the edition's number.
+        // Zotero: books only (the rows after another item too), the first
+        // author, the edition's number.
         FormatCase{"ZoteroBooksOnly",
                    "\xEF\xBB\xBF\"Key\",\"Item Type\",\"Publication Year\",\"Author\",\"Title\","
                    "\"Publication Title\",\"ISBN\",\"Publisher\",\"Num Pages\",\"Edition\"\n"
-                   "\"AB12\",\"book\",\"1969\",\"Le Guin, Ursula K.; Doe, Jane\","
-                   "\"The Left Hand of Darkness\",\"\",\"9780441478125\",\"Ace\",\"286\",\"2nd\"\n"
                    "\"CD34\",\"journalArticle\",\"2001\",\"Roe, R.\",\"On Reading\",\"Journal\","
-                   "\"\",\"\",\"\",\"\"\n",
+                   "\"\",\"\",\"\",\"\"\n"
+                   "\"AB12\",\"book\",\"1969\",\"Le Guin, Ursula K.; Doe, Jane\","
+                   "\"The Left Hand of Darkness\",\"\",\"9780441478125\",\"Ace\",\"286\",\"2nd\"\n",
                    {{"The Left Hand of Darkness", "Le Guin, Ursula K.", "Ace", "", 1969, 2, 286}},
                    "in.csv: not kept: Key, ISBN (the catalogue has no field for them)\n",
                    "; 1 item that is not a book was left out"},
