@@ -538,12 +538,20 @@ TEST_F(CsvToolTest, EachCommandsHelpHasOnlyItsOwnFooter) {
     ToolOutcome help = run({command, "--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.output.find("\n\n" + footer), std::string::npos) << command;
+    EXPECT_NE(help.output.find("  -h,--help                   Print this help message and exit\n"),
+              std::string::npos)
+        << command;
     EXPECT_EQ(help.output.find("Exit status: 0 on success"), std::string::npos) << command;
     EXPECT_EQ(help.output.find("QUILLMERE_DIR"), std::string::npos) << command;
     EXPECT_EQ(help.output.back(), '\n') << command;
     EXPECT_EQ(run({"help", command}).output, help.output) << command;
   }
   EXPECT_NE(run({"search", "--help"}).output.find("year:1960..1969"), std::string::npos);
+  // A description too long for its column goes on below, at its start.
+  EXPECT_NE(run({"add", "--help"})
+                .output.find("  --duplicate                 add the book even when the catalogue "
+                             "holds it\n                              already\n"),
+            std::string::npos);
   EXPECT_NE(run({"--help"}).output.find("QUILLMERE_DIR"), std::string::npos);
 }
 
