@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/background_program.h"
@@ -366,27 +367,32 @@ std::size_t columnsOf(std::string_view text) {
   return columns;
 }
 
+// A terminal that tells no width (0 columns) is taken as 80 wide.
 TEST(ListAtATerminal, AlignsByDisplayWidthAndCutsToTheTerminal) {
-  TerminalSession s;
-  s.catalogue = fileImage({{"\xe6\x9d\xb1\xe4\xba\xac\xe7\x89\xa9\xe8\xaa\x9e", "Ozu", "Shochiku",
-                            "Film", 1953, 1, 136},
-                           {std::string(120, 'L'), "Someone", "P", "G", 2000, 1, 1}});
-  s.args = {"list"};
-  s.columns = 70;
-  Outcome got = runAtTerminal(s);
-  ASSERT_EQ(got.status, 0) << got.errors;
-  std::vector<std::string> lines;
-  for (std::size_t at = 0, end; (end = got.output.find("\r\n", at)) != std::string::npos;
-       at = end + 2) {
-    lines.push_back(got.output.substr(at, end - at));
+  for (const auto& [columns, width] : {std::pair<unsigned short, std::size_t>{70, 70}, {0, 80}}) {
+    SCOPED_TRACE(columns);
+    TerminalSession s;
+    s.catalogue = fileImage({{"\xe6\x9d\xb1\xe4\xba\xac\xe7\x89\xa9\xe8\xaa\x9e", "Ozu",
+                              "Shochiku", "Film", 1953, 1, 136},
+                             {std::string(120, 'L'), "Someone", "P", "G", 2000, 1, 1}});
+    s.args = {"list"};
+    s.columns = columns;
+    Outcome got = runAtTerminal(s);
+    ASSERT_EQ(got.status, 0) << got.errors;
+    std::vector<std::string> lines;
+    for (std::size_t at = 0, end; (end = got.output.find("\r\n", at)) != std::string::npos;
+         at = end + 2) {
+      lines.push_back(got.output.substr(at, end - at));
+    }
+    ASSERT_EQ(lines.size(), 3u) << got.output;
+    // The Author column starts at one display column on every line.
+    const std::size_t author = columnsOf(lines[0].substr(0, lines[0].find("Author")));
+    EXPECT_EQ(columnsOf(lines[1].substr(0, lines[1].find("Ozu"))), author);
+    EXPECT_EQ(columnsOf(lines[2].substr(0, lines[2].find("Someone"))), author);
+    for (const std::string& line : lines) EXPECT_LE(columnsOf(line), width) << line;
+    EXPECT_EQ(columnsOf(lines[2]), width) << "the line cut fills the terminal";
+    EXPECT_NE(lines[2].find("LLL\xe2\x80\xa6"), std::string::npos) << "cut with …";
   }
-  ASSERT_EQ(lines.size(), 3u) << got.output;
-  // The Author column starts at one display column on every line.
-  const std::size_t author = columnsOf(lines[0].substr(0, lines[0].find("Author")));
-  EXPECT_EQ(columnsOf(lines[1].substr(0, lines[1].find("Ozu"))), author);
-  EXPECT_EQ(columnsOf(lines[2].substr(0, lines[2].find("Someone"))), author);
-  for (const std::string& line : lines) EXPECT_LE(columnsOf(line), 70u) << line;
-  EXPECT_NE(lines[2].find("LLL\xe2\x80\xa6"), std::string::npos) << "cut with …";
 }
 
 }  // namespace
