@@ -484,6 +484,10 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLineCase{"TwoSlipsAway", {"srch", "dune"}, 2, "",
                         "no command named srch; did you mean search? (quillmere help lists "
                         "the commands)"},
+        // As near to recover, but remove comes first.
+        CommandLineCase{"OfTwoAsNearTheFirst", {"remover", "1"}, 2, "",
+                        "no command named remover; did you mean remove? (quillmere help lists "
+                        "the commands)"},
         CommandLineCase{"ACommandBegun", {"dup"}, 2, "",
                         "no command named dup; did you mean duplicates? (quillmere help lists "
                         "the commands)"},
