@@ -262,7 +262,13 @@ INSTANTIATE_TEST_SUITE_P(
         // A shell command: sh runs it, and says when it cannot.
         PagerCase{"AShellCommandThatIsNotThere", {"PAGER=no-such-pager 'x'"}, 0,
                   "/bin/sh: 1: no-such-pager: not found\n", true},
-        PagerCase{"AShellCommand", {"PAGER=cat | cat"}, 0, "", true}),
+        PagerCase{"AShellCommand", {"PAGER=cat | cat"}, 0, "", true},
+        // The pager starts with the signals the program holds at their
+        // defaults: a quit is its own end.
+        PagerCase{"APagerThatQuitsItself", {"PAGER=kill -QUIT $$; cat"}, 1,
+                  "quillmere: the pager (kill -QUIT $$; cat) was ended by Quit; --no-pager "
+                  "writes the table directly\n",
+                  false}),
     [](const auto& info) { return info.param.name; });
 
 // --- The cut mark of a table too wide for its terminal, by locale.
