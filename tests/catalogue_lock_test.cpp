@@ -180,7 +180,11 @@ TEST_F(CatalogueLockTest, LeftoversOfKilledSavesGoWhenTheLockIsTaken) {
        {".CATALOGUE.a1B2c3", ".CATALOGUE.zzzzzz", ".CATALOGUE.short", ".CATALOGUE.toolong1",
         "CATALOGUE.a1B2c3", ".CATALOGUE.a-B2c3", ".CATALOGUE.extras.jsonl.Qw3rT9",
         ".CATALOGUE.extras.jsonl.Qw3rT", ".CATALOGUE.extras.jsonl.Qw3rT99",
-        "CATALOGUE.extras.jsonl.Qw3rT9", ".CATALOGUE.extras.json.Qw3rT9"}) {
+        "CATALOGUE.extras.jsonl.Qw3rT9", ".CATALOGUE.extras.json.Qw3rT9",
+        // The ends of each range of letters and digits, and the bytes beside them.
+        ".CATALOGUE.Zz09aA", ".CATALOGUE.extras.jsonl.aZ90Az",
+        ".CATALOGUE.Zz0:aA", ".CATALOGUE.Zz0@aA", ".CATALOGUE.Zz0[aA", ".CATALOGUE.Zz0`aA",
+        ".CATALOGUE.Zz0{aA"}) {
     writeFile(dir_ + "/" + name, "partial");
   }
   ASSERT_EQ(::mkdir((dir_ + "/.CATALOGUE.dirdir").c_str(), 0777), 0);
@@ -191,10 +195,12 @@ TEST_F(CatalogueLockTest, LeftoversOfKilledSavesGoWhenTheLockIsTaken) {
   EXPECT_EQ(got.status, 0);
   EXPECT_EQ(listDirectory(dir_),
             (std::vector<std::string>{
-                ".CATALOGUE.a-B2c3", ".CATALOGUE.dirdir", ".CATALOGUE.extras.json.Qw3rT9",
-                ".CATALOGUE.extras.jsonl.Qw3rT", ".CATALOGUE.extras.jsonl.Qw3rT99",
-                ".CATALOGUE.extras.jsonl.dir123", ".CATALOGUE.extras.jsonl.link12",
-                ".CATALOGUE.link12", ".CATALOGUE.short", ".CATALOGUE.toolong1", "CATALOGUE", "CATALOGUE.a1B2c3",
+                ".CATALOGUE.Zz0:aA", ".CATALOGUE.Zz0@aA", ".CATALOGUE.Zz0[aA", ".CATALOGUE.Zz0`aA",
+                ".CATALOGUE.Zz0{aA", ".CATALOGUE.a-B2c3", ".CATALOGUE.dirdir",
+                ".CATALOGUE.extras.json.Qw3rT9", ".CATALOGUE.extras.jsonl.Qw3rT",
+                ".CATALOGUE.extras.jsonl.Qw3rT99", ".CATALOGUE.extras.jsonl.dir123",
+                ".CATALOGUE.extras.jsonl.link12", ".CATALOGUE.link12", ".CATALOGUE.short",
+                ".CATALOGUE.toolong1", "CATALOGUE", "CATALOGUE.a1B2c3",
                 "CATALOGUE.extras.jsonl.Qw3rT9"}));
   EXPECT_EQ(readFile(dir_ + "/CATALOGUE"), kTwo);
 }
