@@ -412,6 +412,13 @@ INSTANTIATE_TEST_SUITE_P(
                      {{"wanted", true}, {"series", "Austen novels"}, {"series-number", "4"}},
                      {{"status", "read"}, {"series", "Modern classics"},
                       {"series-number", "2.5"}}}},
+        // A spreadsheet's trailing tab: a column without a heading is none
+        // of the columns an extra is read from.
+        ServiceCase{"LibraryThingWithAColumnWithoutAHeading",
+                    "Book Id\tTitle\tPrimary Author\tDate\tCollections\t\n"
+                    "1\tDune\tHerbert, Frank\t1990\tYour library\tWishlist\n"
+                    "2\tEmma\tAusten, Jane\t2003\tWishlist\t\n",
+                    {nlohmann::json::object(), {{"wanted", true}}}},
         ServiceCase{"Libib",
                     "item_type,title,creators,first_name,last_name,ean_isbn13,upc_isbn10,"
                     "description,publisher,publish_date,group,tags,notes,price,length,"
