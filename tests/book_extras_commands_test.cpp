@@ -330,6 +330,36 @@ TEST_F(ExtrasTest, AnExtrasFileThatCannotBeReadIsLeftAloneAndSaid) {
   EXPECT_EQ(get(kExtras), before) << "left exactly as it was";
 }
 
+// An extra has no capacity, so a listing's room is sized by the longest
+// the catalogue holds: notes of 20000 bytes that each escape or show as
+// two or more, and 2000 tags, in every format. Under AddressSanitizer
+// room too small is a failure here, not a silent overrun.
+TEST_F(ExtrasTest, ListingsOfLongExtrasFitTheirRoom) {
+  std::string notes = "n";  // blanks at the ends would be trimmed
+  while (notes.size() < 20000) notes += "\t\\\"\x01\x7f";
+  notes += "n";
+  std::string tags;
+  std::vector<std::string> tagList;
+  for (int i = 0; i < 2000; ++i) {
+    tagList.push_back("t\"\\" + std::to_string(i));
+    tags += (i == 0 ? "" : ",") + tagList.back();
+  }
+  ok({"set", "2", "notes=" + notes, "tags=" + tags});
+  for (const char* format : {"tsv", "csv", "json", "jsonl"}) {
+    SCOPED_TRACE(format);
+    const ToolOutcome all = ok({"list", "--no-pager", "--format", format});
+    EXPECT_EQ(all.errors, "");
+    const ToolOutcome some =
+        ok({"list", "--no-pager", "--format", format, "--fields", "notes,tags,number"});
+    EXPECT_EQ(some.errors, "");
+    EXPECT_GT(some.output.size(), notes.size());
+  }
+  const nlohmann::json emma = nlohmann::json::parse(ok({"list", "--format", "json"}).output)[1];
+  // Compared as a whole: a 20000-byte difference is no message to read.
+  EXPECT_TRUE(emma["notes"] == notes);
+  EXPECT_TRUE(emma["tags"] == tagList);
+}
+
 // Each service's own columns for what the catalogue now keeps, from
 // headers as their exports write them.
 struct ServiceCase {
