@@ -108,6 +108,16 @@ TEST_F(HistoryTest, ChangesWhoseVersionsWereLostAreStillListed) {
   for (std::string& line : lines) line = withoutTime(line);
   EXPECT_EQ(lines, (std::vector<std::string>{"2  ?  ?  add --title Persuasion",
                                              "1  ?  ?  add --title Emma"}));
+  // A lost version cannot be compared, on either side.
+  put(kHistory + "/2", fileImage({kDune}));
+  for (const std::vector<std::string>& diff :
+       {std::vector<std::string>{"diff", "1"}, {"diff", "2", "1"}}) {
+    const ToolOutcome got = run(diff);
+    EXPECT_EQ(got.status, 1);
+    EXPECT_EQ(got.output, "");
+    EXPECT_EQ(got.errors,
+              "quillmere: version 1 (./" + kHistory + "/1): No such file or directory\n");
+  }
 }
 
 TEST_F(HistoryTest, ASaveOfWhatTheFileAlreadyHoldsKeepsNoVersion) {
@@ -230,9 +240,14 @@ TEST_F(HistoryTest, DiffWithACatalogueThatCannotBeReadSaysWhyAndExitsOne) {
   EXPECT_TRUE(got.errors.starts_with("quillmere: CATALOGUE: ")) << got.errors;
 }
 
-TEST_F(HistoryTest, UndoAndDiffWithNoHistorySaySo) {
+TEST_F(HistoryTest, HistoryUndoAndDiffWithNoHistorySaySo) {
   put("CATALOGUE", kTwo);
-  ToolOutcome got = run({"undo"});
+  ToolOutcome got = run({"history"});
+  EXPECT_EQ(got.status, 0);
+  EXPECT_EQ(got.output, "");
+  EXPECT_EQ(got.errors, "quillmere: the history of CATALOGUE keeps no versions yet: each save "
+                        "that replaces it keeps the one it replaces\n");
+  got = run({"undo"});
   EXPECT_EQ(got.status, 1);
   EXPECT_EQ(got.errors,
             "quillmere: nothing to undo: the history of CATALOGUE keeps no versions yet\n");
