@@ -201,6 +201,12 @@ TEST_F(OutputTest, ACommandWithoutStandardInputReadsAndChangesTheCatalogue) {
   const std::string after = runCommand(dir_, {"list", "--format", "csv"}).output;
   EXPECT_EQ(after.substr(0, listed.output.size()), listed.output);
   EXPECT_EQ(after.substr(listed.output.size(), 22), "3,Persuasion,,,,0,0,0,");
+  // No lock is taken to export, so its new file is descriptor 0 itself.
+  const ToolOutcome exported =
+      runCommandWith(dir_, {"export", "out.csv"}, {.inputClosed = true});
+  EXPECT_EQ(exported.status, 0) << exported.errors;
+  EXPECT_EQ(exported.errors, "");
+  EXPECT_EQ(readFile(dir_ + "/out.csv"), runCommand(dir_, {"export"}).output);
 }
 
 // --- The pager, at a terminal of 40 rows, with a table of 60 books.
