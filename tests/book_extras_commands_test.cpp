@@ -169,6 +169,19 @@ TEST_F(ExtrasTest, QueryTermsAndSortingFindBooksByTheirExtras) {
             "By status:\n  unread     1\n  read       1\n  abandoned  1\n\n"
             "Lent: 1\n  3  Ulysses: Ana Lopez, since 2026-01-02\n\n"
             "By shelf:\n  Hall     1\n  Study 2  1\n  (none)   1\n");
+
+  // Counts line up by the columns a shelf's name takes, not its bytes.
+  const auto byShelf = [&] {
+    const std::string out = ok({"stats"}).output;
+    return out.substr(out.find("By shelf:\n"));
+  };
+  ok({"set", "1", "shelf=\xC3\x89tude"});  // Étude: 5 columns, 6 bytes
+  ok({"set", "2", "shelf=\xE6\x9B\xB8"});  // a wide character: 2 columns, 3 bytes
+  ok({"set", "3", "shelf=A\x01"});           // A^A: 3 columns, 2 bytes
+  EXPECT_EQ(byShelf(), "By shelf:\n  A^A     1\n  \xC3\x89tude   1\n  \xE6\x9B\xB8      1\n");
+  ok({"set", "1", "shelf=\xC3\x89tag\xC3\xA8re 2"});  // 9 columns, 11 bytes
+  EXPECT_EQ(byShelf(), "By shelf:\n  A^A        1\n  \xC3\x89tag\xC3\xA8re 2  1\n"
+                       "  \xE6\x9B\xB8         1\n");
 }
 
 TEST_F(ExtrasTest, ExportAndImportIntoAFreshCatalogueBringEveryExtraBack) {

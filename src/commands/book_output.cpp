@@ -17,6 +17,7 @@
 #include "commands/book_fields.h"
 #include "commands/command_io.h"
 #include "commands/pager.h"
+#include "commands/shown_text.h"
 #include "commands/text_folding.h"
 #include "csv/csv_books.h"
 
@@ -26,55 +27,7 @@ namespace {
 
 constexpr const char* kFormats[] = {"table", "csv", "tsv", "json", "jsonl"};
 
-// Visits each UTF-8 character of `text`: `character(bytes, codepoint)`
-// for a valid one, `stray(byte)` for a byte that begins none.
-template <typename Character, typename Stray>
-void eachCharacter(std::string_view text, Character character, Stray stray) {
-  const auto* bytes = reinterpret_cast<const utf8proc_uint8_t*>(text.data());
-  auto left = static_cast<utf8proc_ssize_t>(text.size());
-  while (left > 0) {
-    utf8proc_int32_t codepoint;
-    const utf8proc_ssize_t length = utf8proc_iterate(bytes, left, &codepoint);
-    if (length <= 0) {
-      stray(*bytes);
-      ++bytes;
-      --left;
-      continue;
-    }
-    character(std::string_view(reinterpret_cast<const char*>(bytes), length), codepoint);
-    bytes += length;
-    left -= length;
-  }
-}
-
 // --- table
-
-struct Cell {
-  std::string text;  // as shown: no control character, valid UTF-8
-  std::size_t width = 0;
-};
-
-// A stored text as a terminal may show it: control characters in caret
-// notation, stray bytes as U+FFFD.
-Cell shown(std::string_view stored) {
-  Cell cell;
-  eachCharacter(
-      stored,
-      [&](std::string_view character, utf8proc_int32_t codepoint) {
-        if (codepoint < 32 || codepoint == 127) {
-          cell.text += caretForm(static_cast<unsigned char>(codepoint));
-          cell.width += 2;
-          return;
-        }
-        cell.text += character;
-        cell.width += static_cast<std::size_t>(std::max(0, utf8proc_charwidth(codepoint)));
-      },
-      [&](utf8proc_uint8_t) {
-        cell.text += "\xEF\xBF\xBD";
-        cell.width += 1;
-      });
-  return cell;
-}
 
 // What marks a cut text: "…" where the user's locale is UTF-8, "..."
 // elsewhere. A locale that is named but not installed is judged by its

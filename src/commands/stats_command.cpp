@@ -9,6 +9,7 @@
 #include "commands/book_fields.h"
 #include "commands/command_io.h"
 #include "commands/commands.h"
+#include "commands/shown_text.h"
 
 namespace quillmere::commands {
 
@@ -16,9 +17,12 @@ namespace {
 
 constexpr std::string_view kStatuses[] = {"unread", "reading", "read", "abandoned"};
 
+// A label and its count: the counts line up when each label is padded
+// to `width` terminal columns.
 std::string counted(std::string_view label, std::size_t count, std::size_t width) {
-  std::string line = "  " + inCaretNotation(label);
-  line.append(width > label.size() ? width - label.size() : 0, ' ');
+  const Cell cell = shown(label);
+  std::string line = "  " + cell.text;
+  line.append(width > cell.width ? width - cell.width : 0, ' ');
   return line + "  " + std::to_string(count) + "\n";
 }
 
@@ -57,7 +61,7 @@ int showStats() {
 
   out += "\nBy shelf:\n";
   std::size_t width = 6;
-  for (const auto& [shelf, count] : shelves) width = std::max(width, shelf.size());
+  for (const auto& [shelf, count] : shelves) width = std::max(width, shown(shelf).width);
   for (const auto& [shelf, count] : shelves) {
     if (!shelf.empty()) out += counted(shelf, count, width);
   }
