@@ -101,6 +101,26 @@ TEST(LineEditing, TheEditingKeysMoveAndCutAsTheySay) {
   EXPECT_EQ(got.catalogue, fileImage(books));
 }
 
+// Answers are kept as the UTF-8 typed, so under a locale of another
+// character set (or none) the editor still reads UTF-8: a wide
+// character is one, and Ctrl+A still a key.
+TEST(LineEditing, ALocaleThatIsNotUtf8StillGetsTheEditor) {
+  StoredBook book = kDune;
+  book.title = "K\xe6\x9d\xb1";  // K東
+  for (const char* locale : {"LANG=C", "LANG=POSIX", "LANG"}) {
+    SCOPED_TRACE(locale);
+    TerminalSession s = session({{{kChooseIt, "1\r"},
+                                  {kTitle, "\xe6\x9d\xb1\xe4\xba\xac\x7f\x01K\r"}},  // Backspace
+                                 restOf(kDune),
+                                 {{kTitle, "\r"}},
+                                 kSaveAndQuit});
+    s.environment = {locale};
+    Outcome got = runAtTerminal(s);
+    expectFinished(got);
+    EXPECT_EQ(got.catalogue, fileImage({book}));
+  }
+}
+
 TEST(LineEditing, UpRecallsTheLastAuthorAndBackspaceTakesAWholeCharacter) {
   StoredBook second = kDune;
   second.title = "Children \xe6\x9d\xb1";  // 東
