@@ -342,6 +342,14 @@ TEST_P(JournalFaultTest, AKillAfterwardsLeavesWhatWasKeptBeforeTheFault) {
                               " entered, 0 edited,"),
             std::string::npos)
       << shown.output;
+  if (kept == 0) {
+    // No work to offer: the next session goes on without a word, and its
+    // own journal takes the empty one's place, so a kill before it keeps
+    // anything leaves none behind.
+    const Outcome next = atTerminal({{{kChooseIt, "", false, SIGKILL}}});
+    EXPECT_EQ(next.output.find("unsaved"), std::string::npos) << next.output;
+    EXPECT_FALSE(has(kJournal));
+  }
 }
 
 TEST_F(UnsavedWorkTest, AJournalThatCannotBeReadIsLeftAloneAndTheSessionGoesOn) {
