@@ -93,6 +93,9 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"ModifiedSs3KeyIsSkipped", "\x1bO1;2Py", 'y', -1, "y"},
         KeyCase{"ModifiedSs3KeyWithoutSemicolonIsSkipped", "\x1bO2Py", 'y', -1, "y"},
         KeyCase{"RxvtShiftedKeyEndsAtTheDollar", "\x1b[3$y", 'y', -1, "y"},
+        // Without a number, $ is an intermediate byte and ~ no key's end.
+        KeyCase{"DollarWithoutANumberRunsToTheFinalByte", "\x1b[$yn", 'n', -1, "n"},
+        KeyCase{"TildeWithoutANumberIsSkipped", "\x1b[~n", 'n', -1, "n"},
         KeyCase{"RxvtControlKeyIsSkipped", "\x1b[3^y", 'y', -1, "y"},
         KeyCase{"RxvtControlShiftKeyIsSkipped", "\x1b[2@y", 'y', -1, "y"},
         KeyCase{"BackTabIsSkipped", "\x1b[Zy", 'y', -1, "y"},
