@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
+#include <algorithm>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -71,6 +73,43 @@ TEST_F(CommandTest, ListSortsByFieldsThenNumber) {
             kTsvHeader + tsv(2, kDune) + tsv(4, lower) + tsv(1, kEmma) + tsv(3, later));
   EXPECT_EQ(run({"list", "--sort", "title", "--reverse"}).output,
             kTsvHeader + tsv(3, later) + tsv(1, kEmma) + tsv(2, kDune) + tsv(4, lower));
+  // Numbers, with many ties and at their extremes, against a plain sort
+  // of the same keys: enough books that the order is not the numbers'.
+  std::vector<StoredBook> many;
+  std::mt19937 random(7);
+  constexpr std::uint32_t kNumbers[] = {0, 1, 2, 2147483648u, 4294967295u};
+  for (int i = 0; i < 40; ++i) {
+    many.push_back({"T", "A", "P", "G", kNumbers[random() % 5], kNumbers[random() % 5],
+                    kNumbers[random() % 5]});
+  }
+  put(many);
+  const auto key = [&](int number, const std::string& field) {
+    const StoredBook& b = many[static_cast<std::size_t>(number - 1)];
+    return field == "year" ? b.copyright : field == "edition" ? b.edition : b.pages;
+  };
+  for (const std::vector<std::string>& keys :
+       {std::vector<std::string>{"year"}, {"edition"}, {"pages"}, {"year", "pages"},
+        {"pages", "edition", "year"}}) {
+    std::vector<int> numbers(many.size());
+    for (std::size_t i = 0; i < numbers.size(); ++i) numbers[i] = static_cast<int>(i + 1);
+    std::stable_sort(numbers.begin(), numbers.end(), [&](int a, int b) {
+      for (const std::string& field : keys) {
+        if (key(a, field) != key(b, field)) return key(a, field) < key(b, field);
+      }
+      return false;
+    });
+    std::string sort, expected = "Number\n", reversed;
+    for (const std::string& field : keys) sort += (sort.empty() ? "" : ",") + field;
+    for (int number : numbers) {
+      expected += std::to_string(number) + "\n";
+      reversed = std::to_string(number) + "\n" + reversed;
+    }
+    EXPECT_EQ(run({"list", "--sort", sort, "--fields", "number"}).output, expected) << sort;
+    EXPECT_EQ(run({"list", "--sort", sort, "--reverse", "--fields", "number"}).output,
+              "Number\n" + reversed)
+        << sort;
+  }
+
   ToolOutcome bad = run({"list", "--sort", "colour"});
   EXPECT_EQ(bad.status, 2);
   EXPECT_EQ(bad.errors,
