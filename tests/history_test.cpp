@@ -401,6 +401,31 @@ TEST_P(HistoryFaultTest, TheSaveStandsWithAWarningAndNothingStray) {
 INSTANTIATE_TEST_SUITE_P(Faults, HistoryFaultTest, ::testing::ValuesIn(kHistoryFaults),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The versions are the catalogue's own: whoever may look in its directory
+// may look in the folder, and when who that is cannot be read, only the
+// owner.
+TEST(HistoryFolder, TakesItsDirectorysPermissionsOrIsPrivate) {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  for (const bool readable : {true, false}) {
+    SCOPED_TRACE(readable ? "the directory's bits read" : "they cannot be read");
+    std::vector<Fault> faults;
+    if (!readable) faults.push_back({"newfstatat", ", \".\", ", 1, "EACCES"});
+    Session s = commandSession({"add", "--title", "T"}, kTwo, faults, [](const std::string& dir) {
+      ASSERT_EQ(::chmod(dir.c_str(), 0751), 0);
+    });
+    mode_t folder = 0;
+    s.inspect = [&](const std::string& dir) {
+      struct stat info;
+      if (::stat((dir + "/" + kHistory).c_str(), &info) == 0) folder = info.st_mode & 07777;
+    };
+    Outcome got = runProgram(s);
+    EXPECT_EQ(got.status, 0) << got.errors;
+    EXPECT_EQ(got.errors, "");
+    EXPECT_EQ(folder, readable ? 0751 & ~mask : 0700);
+  }
+}
+
 TEST(HistoryFaults, ALogThatHeldVersionsKeepsThemWhenTheNextLineFails) {
   for (const Fault& fault : {Fault{"fsync", ".quillmere-history/log>", 1, "EIO"},
                              Fault{"fsync", ".quillmere-history>", 1, "EIO"}}) {
