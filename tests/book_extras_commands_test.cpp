@@ -97,6 +97,7 @@ TEST_F(ExtrasTest, SetLendAndReturnKeepEachValueAndRefuseWhatIsNoValue) {
 
   // Refused values name their field; nothing changes.
   const std::string before = *get(kExtras);
+  const std::string books = *get("CATALOGUE");
   for (const auto& [args, message] : std::vector<std::pair<std::vector<std::string>, std::string>>{
            {{"set", "1", "rating=6"}, "rating: a rating is a whole number from 1 to 5"},
            {{"set", "1", "status=done"}, "status: a status is unread, reading, read or abandoned"},
@@ -106,7 +107,9 @@ TEST_F(ExtrasTest, SetLendAndReturnKeepEachValueAndRefuseWhatIsNoValue) {
            {{"set", "1", "lent-to=Bob"}, "quillmere lend N --to NAME"},
            {{"set", "1", "notes=\xff"}, "notes: not valid UTF-8"},
            {{"set", "status=read"}, "give the books' numbers"},
-           {{"lend", "2", "--to", "Bob", "--on", "yesterday"}, "lent-since: a date"}}) {
+           {{"lend", "2", "--to", "Bob", "--on", "yesterday"}, "lent-since: a date"},
+           {{"add", "--title", "U", "--rating", "9"},
+            "--rating: a rating is a whole number from 1 to 5 (not \"9\"); nothing was added"}}) {
     const ToolOutcome refused = run(args);
     EXPECT_EQ(refused.status, 2) << args[2];
     EXPECT_NE(refused.errors.find(message), std::string::npos) << refused.errors;
@@ -118,6 +121,7 @@ TEST_F(ExtrasTest, SetLendAndReturnKeepEachValueAndRefuseWhatIsNoValue) {
                           "first. Nothing was changed\n");
   EXPECT_EQ(run({"return", "2"}).status, 1);
   EXPECT_EQ(*get(kExtras), before);
+  EXPECT_EQ(*get("CATALOGUE"), books);
 
   ok({"return", "3"});
   ok({"lend", "2", "--to", "Bob"});
