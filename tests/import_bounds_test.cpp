@@ -165,5 +165,38 @@ TEST_F(ImportBoundsTest, AThousandProblemsShowTheFirstHundredAndACount) {
                                       "in-rejects.csv\n");
 }
 
+// Memory that runs out while a long field is read, wherever it runs out
+// (in the CSV parser's buffer or in the program's own), is said to be
+// that, and nothing is imported: swept over address-space limits from too
+// small to start the program to enough for the whole file.
+TEST_F(ImportBoundsTest, MemoryRunningOutWhileReadingIsSaidToBeThat) {
+  if (programIsSanitized()) GTEST_SKIP() << "AddressSanitizer needs more address space than this";
+  writeFile(dir_ + "/in.csv", "Title,Author,Publisher,Genre,Year,Edition,Pages,Notes\n"
+                              "T,A,P,G,1,2,3,\"" + std::string(900000, 'n') + "\"\n");
+  int outOfMemory = 0;
+  bool imported = false;
+  for (rlim_t limit = 6 << 20; limit <= 32 << 20 && !imported; limit += 128 << 10) {
+    SCOPED_TRACE("a limit of " + std::to_string(limit >> 10) + " KiB");
+    const ToolOutcome got = runCommandLimited(dir_, {"import", "in.csv"}, limit);
+    if (got.status == 127 || (got.status == 128 + SIGABRT &&
+                              got.errors == "terminate called without an active exception\n")) {
+      continue;  // too small for the program's libraries or the C++ runtime
+    }
+    imported = got.status == 0;
+    if (imported) {
+      EXPECT_EQ(got.output, "Imported 1 book; the catalogue holds 1.\n");
+      continue;
+    }
+    ++outOfMemory;
+    EXPECT_EQ(got.status, 1);
+    EXPECT_TRUE(got.errors.find("out of memory") != std::string::npos ||
+                got.errors.find("memory exhausted") != std::string::npos)
+        << got.errors;
+    EXPECT_EQ(readFile(dir_ + "/CATALOGUE"), std::nullopt);
+  }
+  EXPECT_TRUE(imported);
+  EXPECT_GT(outOfMemory, 0) << "no limit ran the import out of memory";
+}
+
 }  // namespace
 }  // namespace quillmere::testing
