@@ -151,6 +151,21 @@ TEST_F(OutputTest, AListingIntoAFullFileSystemIsNoSuccess) {
   EXPECT_LE(partial->size(), 16u * 1024) << "the listing is longer than the file system";
 }
 
+// Closing standard output is the last place a write can be reported to
+// have failed (NFS does so); interrupted, it is closed all the same.
+TEST(OutputClose, FailingIsNoSuccessAndInterruptedIsNoFailure) {
+  for (const auto& [error, status] :
+       std::vector<std::pair<std::string, int>>{{"EIO", 1}, {"EINTR", 0}}) {
+    SCOPED_TRACE(error);
+    Outcome got = runProgram(commandSession({"list"}, kTwoBooks, {{"close", "(1<pipe:", 1, error}},
+                                            nullptr));
+    EXPECT_EQ(got.status, status);
+    EXPECT_EQ(got.errors,
+              status == 0 ? "" : "quillmere: cannot write the output: Input/output error\n");
+    EXPECT_NE(got.output.find("Dune\tFrank Herbert"), std::string::npos) << got.output;
+  }
+}
+
 // --- A reader that has gone: the program ends quietly, as other tools do.
 
 struct ClosedPipeCase {
