@@ -85,6 +85,17 @@ TEST(CalendarDate, EachMonthEndsOnItsLastDay) {
   }
 }
 
+// Months and days count from 1; February has a 29th in the Gregorian
+// calendar's leap years alone.
+TEST(CalendarDate, MonthsAndDaysStartAtOneAndLeapDaysComeInLeapYears) {
+  for (const char* date : {"2024-02-29", "2000-02-29", "2026-01-01", "2026-12-01"}) {
+    EXPECT_TRUE(isCalendarDate(date)) << date;
+  }
+  for (const char* date : {"2026-00-10", "2026-13-01", "2026-01-00", "2023-02-29", "1900-02-29"}) {
+    EXPECT_FALSE(isCalendarDate(date)) << date;
+  }
+}
+
 // Each digit must be one: any of them made a letter, or a blank, is no date.
 TEST(CalendarDate, EveryDigitIsChecked) {
   const std::string date = "2024-05-16";
