@@ -232,7 +232,15 @@ struct PagerCase {
   int status;
   std::string errors;
   bool lastBookShown;  // by the pager, or by the program when the pager did not start
+  std::vector<std::string> args = {"list"};
 };
+
+// show's table of every book, by number.
+std::vector<std::string> showingAll(int books) {
+  std::vector<std::string> args = {"show", "--format", "table"};
+  for (int n = 1; n <= books; ++n) args.push_back(std::to_string(n));
+  return args;
+}
 
 class PagerTest : public ::testing::TestWithParam<PagerCase> {};
 
@@ -240,7 +248,7 @@ TEST_P(PagerTest, ShowsTheTableOrSaysWhyNot) {
   const PagerCase& c = GetParam();
   TerminalSession s;
   s.catalogue = fileImage(manyBooks(60));
-  s.args = {"list"};
+  s.args = c.args;
   s.environment = c.environment;
   Outcome got = runAtTerminal(s);
   EXPECT_EQ(got.status, c.status);
@@ -277,6 +285,10 @@ INSTANTIATE_TEST_SUITE_P(
                   "quillmere: the pager (false) failed with exit status 1; --no-pager writes the "
                   "table directly\n",
                   false},
+        PagerCase{"APagerThatFailsShowingTheBooks", {"PAGER=false"}, 1,
+                  "quillmere: the pager (false) failed with exit status 1; --no-pager writes the "
+                  "table directly\n",
+                  false, showingAll(60)},
         // Quit after the first line: the rest finds no reader, and that is
         // no failure.
         PagerCase{"APagerQuitEarly", {"PAGER=head -n 1"}, 0, "", false},
