@@ -82,6 +82,29 @@ TEST_F(WrittenFileTest, AnExportToAFifoGoesStraightThrough) {
   EXPECT_TRUE(S_ISFIFO(modeOf(dir_ + "/pipe")));
 }
 
+// /dev/stdout is a link to a link to the pipe, which has no name.
+TEST_F(WrittenFileTest, AnExportToStandardOutputByNameGoesStraightThrough) {
+  put("CATALOGUE", fileImage({kDune}));
+  const ToolOutcome got = runCommand(dir_, {"export", "/dev/stdout"});
+  EXPECT_EQ(got.status, 0) << got.errors;
+  EXPECT_EQ(got.output, kDuneExport);
+}
+
+// Straight through, the close is the last place the write can fail; so
+// too when standard input was closed and the export's descriptor is 0.
+TEST(StraightThroughExport, WhoseCloseFailsIsNoSuccess) {
+  for (const bool inputClosed : {false, true}) {
+    SCOPED_TRACE(inputClosed ? "without standard input" : "with standard input");
+    Session s = commandSession({"export", "/dev/stdout"}, fileImage({kDune}),
+                               {{"close", "<pipe:", 1, "EIO"}}, nullptr);
+    s.inputClosed = inputClosed;
+    Outcome got = runProgram(s);
+    EXPECT_EQ(got.status, 1);
+    EXPECT_EQ(got.errors, "quillmere: /dev/stdout: Input/output error\n");
+    EXPECT_EQ(got.output, kDuneExport);
+  }
+}
+
 TEST_F(WrittenFileTest, AnExportThatDoesNotFitLeavesTheEarlierOneWhole) {
   std::vector<StoredBook> books(300, kDune);
   put("CATALOGUE", fileImage(books));

@@ -49,14 +49,18 @@ int writeStraightThrough(const std::string& path, const std::string& out) {
 // on disk, as a save replaces CATALOGUE: a full disk leaves an earlier
 // export as it was.
 int writeCsvFile(const std::string& path, const std::string& out) {
-  const std::optional<std::string> target = followLinks(path.c_str());
+  // Anything else takes the bytes as they come. Asked of the kernel, which
+  // follows /dev/stdout's /proc/self/fd/1 to a pipe that no name reaches.
   struct stat info;
+  if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+    return writeStraightThrough(path, out);
+  }
+  const std::optional<std::string> target = followLinks(path.c_str());
   if (!target) {
     complain(path + ": " + std::strerror(errno));
     return 1;
   }
   const bool exists = ::stat(target->c_str(), &info) == 0;
-  if (exists && !S_ISREG(info.st_mode)) return writeStraightThrough(path, out);
   NewFile file(*target, NewFile::Placement::kReplace);
   const std::string leftAlone = exists ? "; the file there is left as it was" : "";
   if (!file.open() || !writeAll(file.fd(), out) || !file.commit()) {

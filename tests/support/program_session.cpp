@@ -149,6 +149,7 @@ struct JobPipes {
   ::dup2(in, STDIN_FILENO);
   ::dup2(out, STDOUT_FILENO);
   ::dup2(err, STDERR_FILENO);
+  if (session.inputClosed) ::close(STDIN_FILENO);
   if (::chdir(dir.c_str()) != 0) ::_exit(120);
   if (session.fileSizeLimit) {
     rlimit limit{static_cast<rlim_t>(*session.fileSizeLimit),

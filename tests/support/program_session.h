@@ -53,6 +53,7 @@ struct TerminalStep {
 // output as pipes, and a pseudo-terminal as its controlling terminal.
 struct Session {
   std::string input;                     // all of standard input
+  bool inputClosed = false;              // or none at all: descriptor 0 free
   // Or standard input a step at a time: each step's keys go in once its
   // expected text has come out since the step before (a prompt, which the
   // program must flush before it waits).
