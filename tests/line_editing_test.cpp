@@ -298,13 +298,14 @@ TEST(LineEditing, EditChangesOnlyTheFieldRetyped) {
 }
 
 TEST(LineEditing, CtrlCDropsTheLineAndAsksAgain) {
-  Outcome got = runAtTerminal(session({{{kChooseIt, "1\r"}, {kTitle, "abc\x03"}, {kTitle, "Dune\r"}},
+  // The cursor moved back first: ^C goes at the end all the same.
+  const std::string typed = std::string("abc") + kLeft + kLeft + "\x03";
+  Outcome got = runAtTerminal(session({{{kChooseIt, "1\r"}, {kTitle, typed}, {kTitle, "Dune\r"}},
                                        restOf(kDune),
                                        {{kTitle, "\r"}},
                                        kSaveAndQuit}));
   expectFinished(got);
-  // The line ends with ^C (where the cursor may have moved to), and the
-  // same prompt comes on the next line.
+  // The line ends with ^C, and the same prompt comes on the next line.
   EXPECT_NE(got.output.find(std::string("^C\r\n") + kTitle), std::string::npos);
   EXPECT_EQ(got.catalogue, fileImage({kDune}));
 }
