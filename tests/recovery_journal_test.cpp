@@ -92,6 +92,24 @@ TEST_F(JournalTest, ACatalogueNotOnDiskIsStampedAsSizeMinusOneAtTimeZero) {
   EXPECT_EQ(readFile(path()).value().substr(4, 24), std::string(8, '\xff') + std::string(16, '\0'));
 }
 
+// Each save finishes the journal, and a session may save many times: each
+// time the journal goes, its descriptor with it, and the next change
+// starts another of its own.
+TEST_F(JournalTest, FinishingRemovesTheJournalAndHoldsNothingOpen) {
+  const std::size_t open = testing::listDirectory("/proc/self/fd").size();
+  JournalWriter writer(path());
+  for (const StoredBook& stored : {kDune, kEmma, kDune}) {
+    ASSERT_TRUE(writer.append('E', 0, bookOf(stored), {}));
+    Journal read;
+    ASSERT_EQ(readJournal(path(), read), JournalRead::kRead);
+    ASSERT_EQ(read.entries.size(), 1u);
+    EXPECT_EQ(read.entries[0].book.title, stored.title);
+    writer.finish();
+    EXPECT_EQ(readFile(path()), std::nullopt);
+    EXPECT_EQ(testing::listDirectory("/proc/self/fd").size(), open);
+  }
+}
+
 TEST_F(JournalTest, AnEntryCutShortByACrashIsIgnored) {
   {
     JournalWriter writer(path());
