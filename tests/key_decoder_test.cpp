@@ -101,6 +101,8 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"BackTabIsSkipped", "\x1b[Zy", 'y', -1, "y"},
         KeyCase{"KeypadKeyIsSkipped", "\x1bOMy", 'y', -1, "y"},
         KeyCase{"AControlInsideASequenceIsAKeyOfItsOwn", "\x1b[1\x03", 3, -1, "\x03"},
+        KeyCase{"CtrlAtInsideASequenceIsAKeyOfItsOwn", std::string("\x1b[1\0y", 5), 0, -1,
+                std::string(1, '\0'), "y"},
         KeyCase{"BrokenSequenceIsSkipped", "\x1b[12", -1, -1, ""},
         KeyCase{"TwoByteCharacter", "\xc3\xa9n", 0xc3, -1, "\xc3\xa9", "n"},
         KeyCase{"ThreeByteCharacter", "\xe2\x82\xac", 0xe2, -1, "\xe2\x82\xac"},
