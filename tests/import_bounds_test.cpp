@@ -165,6 +165,22 @@ TEST_F(ImportBoundsTest, AThousandProblemsShowTheFirstHundredAndACount) {
                                       "in-rejects.csv\n");
 }
 
+// LibraryThing's tab-separated export never quotes, so its quotes are
+// data; a row is bounded there too, each byte counted once.
+TEST_F(ImportBoundsTest, WhereQuotesAreDataTheRowBoundCountsEachByteOnce) {
+  const std::string header = "Book Id\tTitle\tPrimary Author\tReview\n";
+  writeFile(dir_ + "/in.tsv", header + "1\tDune\tHerbert, Frank\t\"" +
+                                  std::string(700000, 'r') + "\n");
+  const ToolOutcome got = import("in.tsv");
+  EXPECT_EQ(got.status, 0) << got.errors;
+  EXPECT_EQ(got.output, "Imported 1 book; the catalogue holds 1.\n");
+  ASSERT_EQ(::unlink((dir_ + "/CATALOGUE").c_str()), 0);
+  writeFile(dir_ + "/in.tsv", header + "1\tDune\tHerbert, Frank\t\"" +
+                                  std::string(1100000, 'r') + "\n");
+  expectRefused(import("in.tsv"), "in.tsv:2: a row longer than 1048576 bytes, which no book's "
+                                  "row can be; reading stopped here\n");
+}
+
 // Memory that runs out while a long field is read, wherever it runs out
 // (in the CSV parser's buffer or in the program's own), is said to be
 // that, and nothing is imported: swept over address-space limits from too
