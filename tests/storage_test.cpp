@@ -154,16 +154,19 @@ TEST(StorageRoundTrip, BooksComeBackInTheNextRun) {
 }
 
 TEST(StorageFileKinds, PermissionBitsStay) {
-  Session s = withFile("5\n", kTwo);
-  s.prepare = [](const std::string& dir) { ::chmod((dir + "/CATALOGUE").c_str(), 0640); };
-  mode_t after = 0;
-  s.inspect = [&after](const std::string& dir) {
-    struct stat info;
-    if (::stat((dir + "/CATALOGUE").c_str(), &info) == 0) after = info.st_mode & 07777;
-  };
-  Outcome got = runProgram(s);
-  EXPECT_EQ(got.status, 0);
-  EXPECT_EQ(after, 0640u);
+  // Each of owner, group and others with and without each bit.
+  for (const mode_t mode : {0640, 0751, 0426}) {
+    Session s = withFile("5\n", kTwo);
+    s.prepare = [mode](const std::string& dir) { ::chmod((dir + "/CATALOGUE").c_str(), mode); };
+    mode_t after = 0;
+    s.inspect = [&after](const std::string& dir) {
+      struct stat info;
+      if (::stat((dir + "/CATALOGUE").c_str(), &info) == 0) after = info.st_mode & 07777;
+    };
+    Outcome got = runProgram(s);
+    EXPECT_EQ(got.status, 0);
+    EXPECT_EQ(after, mode);
+  }
 }
 
 TEST(StorageFileKinds, ASymbolicLinkStaysALink) {
