@@ -49,8 +49,9 @@ int writeStraightThrough(const std::string& path, const std::string& out) {
 // on disk, as a save replaces CATALOGUE: a full disk leaves an earlier
 // export as it was.
 int writeCsvFile(const std::string& path, const std::string& out) {
-  // Anything else takes the bytes as they come. Asked of the kernel, which
-  // follows /dev/stdout's /proc/self/fd/1 to a pipe that no name reaches.
+  // What is not a regular file (a FIFO, a terminal, /dev/stdout) takes the
+  // bytes as they come. The kernel's stat says which: it follows
+  // /dev/stdout through /proc/self/fd/1 to a pipe that no path names.
   struct stat info;
   if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
     return writeStraightThrough(path, out);
