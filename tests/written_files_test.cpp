@@ -92,16 +92,18 @@ TEST_F(WrittenFileTest, AnExportToStandardOutputByNameGoesStraightThrough) {
 
 // Straight through, the close is the last place the write can fail; so
 // too when standard input was closed and the export's descriptor is 0.
+// To the terminal, whose close no other is taken for.
 TEST(StraightThroughExport, WhoseCloseFailsIsNoSuccess) {
   for (const bool inputClosed : {false, true}) {
     SCOPED_TRACE(inputClosed ? "without standard input" : "with standard input");
-    Session s = commandSession({"export", "/dev/stdout"}, fileImage({kDune}),
-                               {{"close", "<pipe:", 1, "EIO"}}, nullptr);
+    Session s = commandSession({"export", "/dev/tty"}, fileImage({kDune}),
+                               {{"close", "</dev/tty>", 1, "EIO"}}, nullptr);
+    s.console = true;
     s.inputClosed = inputClosed;
     Outcome got = runProgram(s);
     EXPECT_EQ(got.status, 1);
-    EXPECT_EQ(got.errors, "quillmere: /dev/stdout: Input/output error\n");
-    EXPECT_EQ(got.output, kDuneExport);
+    EXPECT_EQ(got.errors, "quillmere: /dev/tty: Input/output error\n");
+    EXPECT_EQ(got.output, "");
   }
 }
 
