@@ -191,24 +191,36 @@ TEST(LineEditing, TabCompletesAnAuthorAtTheSearchPrompt) {
   EXPECT_EQ(got.catalogue, image);
 }
 
-// What Tab adds ends at a whole character: a four-byte one that the
-// authors share is added whole, and one they share only the first bytes
+// What Tab adds ends at a whole character, for characters of every
+// length and the lead bytes at each end of a length's range: one that the
+// authors share is added whole, and one they share all but the last byte
 // of is not added at all.
 TEST(LineEditing, TabAddsWholeCharactersOnly) {
-  const std::string smile = "\xF0\x9F\x98\x80";  // U+1F600
-  const std::string grin = "\xF0\x9F\x98\x81";   // U+1F601
-  struct Case {
-    std::string second;  // the other author, beside "Ab" + smile + "cd"
-    std::string typed;   // after "A" and Tab
-  };
-  for (const Case& c : {Case{"Ab" + smile + "ef", "cd"}, Case{"Ab" + grin + "ef", smile + "cd"}}) {
-    const std::string image =
-        fileImage({{"One", "Ab" + smile + "cd", "", ""}, {"Two", c.second, "", ""}});
-    Outcome got = runAtTerminal(session(
-        {authorSearch({{"Enter author name for search: ", "A\t" + c.typed + "\r"}})}, image));
-    expectFinished(got);
-    EXPECT_NE(got.output.find("Number: 1\r\nTitle: One\r\n"), std::string::npos) << got.output;
-    EXPECT_EQ(got.output.find("Not Found."), std::string::npos) << got.output;
+  for (const std::string character : {
+           "\xC2\xA9",          // U+00A9, the first two-byte lead
+           "\xDF\xBF",          // U+07FF, the last two-byte lead
+           "\xE0\xA0\xBF",      // U+083F, the first three-byte lead
+           "\xEF\xBC\xA1",      // U+FF21, the last three-byte lead
+           "\xF0\x9F\x98\x81",  // U+1F601, the first four-byte lead
+           "\xF4\x8F\xBF\xBD",  // U+10FFFD, the last four-byte lead
+       }) {
+    std::string neighbour = character;  // the same but for its last byte
+    --neighbour.back();
+    struct Case {
+      std::string second;  // the other author, beside "Ab" + character + "cd"
+      std::string typed;   // after "A" and Tab
+    };
+    for (const Case& c :
+         {Case{"Ab" + character + "ef", "cd"}, Case{"Ab" + neighbour + "ef", character + "cd"}}) {
+      SCOPED_TRACE(::testing::PrintToString(c.second));
+      const std::string image =
+          fileImage({{"One", "Ab" + character + "cd", "", ""}, {"Two", c.second, "", ""}});
+      Outcome got = runAtTerminal(session(
+          {authorSearch({{"Enter author name for search: ", "A\t" + c.typed + "\r"}})}, image));
+      expectFinished(got);
+      EXPECT_NE(got.output.find("Number: 1\r\nTitle: One\r\n"), std::string::npos) << got.output;
+      EXPECT_EQ(got.output.find("Not Found."), std::string::npos) << got.output;
+    }
   }
 }
 
@@ -227,6 +239,34 @@ TEST(LineEditing, ASecondTabListsTheChoices) {
             std::string::npos)
       << got.output;
   EXPECT_EQ(got.catalogue, image);
+}
+
+// A second Tab lists the first hundred choices, in order, and says how
+// many more there are, if any. (A hundred share "Author 0", which the
+// first Tab adds.)
+TEST(LineEditing, ASecondTabListsAHundredChoicesAndCountsTheRest) {
+  for (const int count : {100, 102}) {
+    std::vector<StoredBook> books;
+    std::string listed = "\r\n";
+    for (int n = 0; n < count; ++n) {
+      const std::string author = "Author " + std::string(n < 10 ? "00" : n < 100 ? "0" : "") +
+                                 std::to_string(n);
+      books.push_back({"Book", author, "", ""});
+      if (n < 100) listed += author + "\r\n";
+    }
+    if (count > 100) listed += "\u2026 and 2 more\r\n";
+    const std::string last = std::to_string(count - 1);
+    Outcome got = runAtTerminal(
+        session({authorSearch({{"Enter author name for search: ", "Au\t\t"},
+                               {"Author 099\r\n", last + "\r"}})},
+                fileImage(books)));
+    expectFinished(got);
+    EXPECT_NE(got.output.find(listed), std::string::npos) << got.output;
+    EXPECT_EQ(got.output.find("more") != std::string::npos, count > 100) << got.output;
+    EXPECT_NE(got.output.find("Number: " + std::to_string(count) + "\r\nTitle: Book\r\n"),
+              std::string::npos)
+        << got.output;
+  }
 }
 
 // Each answer starts afresh: a first Tab where the answer before ended
