@@ -278,6 +278,20 @@ INSTANTIATE_TEST_SUITE_P(
                     "Year Published \"-50\" holds no year; 0 is taken"},
         TroubleCase{"BadOriginalYearNamesItsColumn", goodreadsRow("", "", "c. MDC", ""), "",
                     "Original Publication Year \"c. MDC\" holds no year; 0 is taken"},
+        // A value is quoted when it is short and printable; others are not
+        // shown, so that no message can drive the terminal.
+        TroubleCase{"YearOfTwentyFourBytesIsQuoted",
+                    goodreadsRow("", "c. " + std::string(21, 'x'), "", ""), "",
+                    "Year Published \"c. " + std::string(21, 'x') + "\" holds no year; 0 is taken"},
+        TroubleCase{"YearOfTwentyFiveBytesIsNotShown",
+                    goodreadsRow("", "c. " + std::string(22, 'x'), "", ""), "",
+                    "Year Published holds no year; 0 is taken"},
+        TroubleCase{"PagesWithDeleteAreNotShown", goodreadsRow("x\x7f", "", "", ""), "",
+                    "Number of Pages is no page count; 0 is taken"},
+        TroubleCase{"PagesWithAControlCharacterAreNotShown", goodreadsRow("x\x1f", "", "", ""),
+                    "", "Number of Pages is no page count; 0 is taken"},
+        TroubleCase{"PagesWithTheFirstPrintableByteAreShown", goodreadsRow("x y", "", "", ""), "",
+                    "Number of Pages \"x y\" is no page count; 0 is taken"},
         TroubleCase{"LongShelf", goodreadsRow("", "", "", "read," + std::string(120, 's')),
                     "the first genre shelf in Bookshelves is 120 bytes; it may be at most 119"},
         TroubleCase{"TooFewFields", CsvRow{2, {"1", "T"}}, "2 fields where the header has 11"}),
@@ -299,6 +313,20 @@ TEST(Folding, OfAsciiAgreesWithUtf8proc) {
     }
   }
   EXPECT_EQ(foldedForComparison("  The\tLORD  of the\r\nRings "), "the lord of the rings");
+}
+
+// A text of blanks alone folds to nothing, in every length (a long one
+// is kept on the heap, where a read before its first byte is caught by
+// the sanitizers), whether folded byte for byte or by utf8proc.
+TEST(Folding, BlanksAloneFoldToNothing) {
+  const std::string kIdeographicSpace = "\xe3\x80\x80";  // U+3000: utf8proc lumps it to a space
+  for (const std::string& blank : std::vector<std::string>{" ", "\t", "\r\n", kIdeographicSpace}) {
+    std::string text;
+    for (int n = 0; n <= 40; ++n, text += blank) {
+      EXPECT_EQ(foldedForComparison(text), "") << n << " of " << ::testing::PrintToString(blank);
+      EXPECT_EQ(foldedForComparison(text + "x" + text), "x");
+    }
+  }
 }
 
 TEST(CutTexts, AtACharacterBoundaryAndSaid) {
