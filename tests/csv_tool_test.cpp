@@ -388,6 +388,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         CheckCase{"Clean", fileImage({kDune, kEmma}), "CATALOGUE: 2 books; it loads cleanly\n", 0},
         CheckCase{"CleanAndEmpty", fileImage({}), "CATALOGUE: 0 books; it loads cleanly\n", 0},
+        CheckCase{"CleanAndFull", fileImage(manyBooks(1000)),
+                  "CATALOGUE: 1000 books; it loads cleanly\n", 0},
         CheckCase{"EmptyFile", "",
                   "CATALOGUE: only 0 bytes, too short for the count (4 bytes); the program "
                   "refuses it\n",
@@ -484,6 +486,11 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLineCase{"TwoSlipsAway", {"srch", "dune"}, 2, "",
                         "no command named srch; did you mean search? (quillmere help lists "
                         "the commands)"},
+        // Two neighbours swapped twice, once at the start: two slips, where
+        // counting letters changed would make four.
+        CommandLineCase{"NeighboursSwapped", {"udplicaets"}, 2, "",
+                        "no command named udplicaets; did you mean duplicates? (quillmere help "
+                        "lists the commands)"},
         // As near to recover, but remove comes first.
         CommandLineCase{"OfTwoAsNearTheFirst", {"remover", "1"}, 2, "",
                         "no command named remover; did you mean remove? (quillmere help lists "
