@@ -3,6 +3,7 @@
 // the catalogue they were made on and to one saved since.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <string>
@@ -79,6 +80,20 @@ TEST_F(JournalTest, HeaderAndEntriesAreWrittenByteForByte) {
   EXPECT_NE(read.began, 0);
   ASSERT_EQ(read.entries.size(), 1u) << "slot 0x01020304 is past any catalogue: not trusted";
   EXPECT_STREQ(read.entries[0].book.title, "Emma");
+}
+
+// The journal holds the user's unsaved books: it is theirs alone, even
+// where the umask would let others read what is made.
+TEST_F(JournalTest, IsTheUsersAlone) {
+  const mode_t umask = ::umask(0);
+  {
+    JournalWriter writer(path());
+    EXPECT_TRUE(writer.append('E', 0, bookOf(kEmma), stampOf(dir_ + "/CATALOGUE")));
+  }
+  ::umask(umask);
+  struct stat status;
+  ASSERT_EQ(::stat(path().c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0600u);
 }
 
 // Another build of the program reads the same journal: a catalogue not
