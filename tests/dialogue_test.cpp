@@ -84,6 +84,19 @@ INSTANTIATE_TEST_SUITE_P(
                  kFirstMenu + kPick + kEntryPrompts + kEntryEnd + kMenu + kQuit}),
     scenarioName);
 
+// A console whose settings cannot be changed to take a single key: the
+// answer is read from standard input, as without a console, and the key
+// typed at the console is left there.
+TEST(KeyMode, RefusedByTheConsoleLeavesTheAnswerToInput) {
+  Session s = typed("6\nn\n", {"n"});
+  s.faults = {{"ioctl", "TCSETS", 1, "EIO", "", "/dev/tty"}};
+  Outcome got = runProgram(s);
+  EXPECT_FALSE(got.timedOut) << got.output;
+  EXPECT_EQ(got.output, kFirstMenu + kPick + kSure + "\n\n" + kMenu + kPick);
+  EXPECT_EQ(got.unsentKeys, "n");
+  EXPECT_TRUE(got.terminalRestored);
+}
+
 // Stopped at a question (kill -TSTP) and brought back with fg: the user
 // has the terminal as it was while the program is stopped; afterwards the
 // question is asked again on the fresh line, and keys count without Enter.
