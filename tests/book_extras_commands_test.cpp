@@ -114,7 +114,15 @@ TEST_F(ExtrasTest, SetLendAndReturnKeepEachValueAndRefuseWhatIsNoValue) {
     EXPECT_EQ(refused.status, 2) << args[2];
     EXPECT_NE(refused.errors.find(message), std::string::npos) << refused.errors;
   }
-  EXPECT_EQ(run({"set", "4", "status=read"}).status, 1);
+  for (const auto& [args, after] : std::vector<std::pair<std::vector<std::string>, std::string>>{
+           {{"set", "4", "status=read"}, "; nothing was changed"},
+           {{"lend", "4", "--to", "Bob"}, ""},
+           {{"return", "4"}, ""}}) {
+    const ToolOutcome refused = run(args);
+    EXPECT_EQ(refused.status, 1) << args[0];
+    EXPECT_EQ(refused.errors, "quillmere: no book number 4; the catalogue holds 3 books" + after +
+                                  "\n");
+  }
   const ToolOutcome again = run({"lend", "3", "--to", "Bob"});
   EXPECT_EQ(again.status, 1);
   EXPECT_EQ(again.errors, "quillmere: book 3 is lent to Ana since 2026-01-02; quillmere return 3 "
@@ -316,9 +324,18 @@ TEST_F(ExtrasTest, AnExtrasFileThatCannotBeReadIsLeftAloneAndSaid) {
   ASSERT_EQ(::chmod((dir_ + "/" + kExtras).c_str(), 0), 0);
   ASSERT_EQ(::chown(dir_.c_str(), kNobody, kNobody), 0);
   ASSERT_EQ(::chown((dir_ + "/CATALOGUE").c_str(), kNobody, kNobody), 0);
-  const ToolOutcome set = runCommand(dir_, {"set", "2", "status=read"}, kNobody);
-  EXPECT_EQ(set.status, 1);
-  EXPECT_NE(set.errors.find("cannot be read"), std::string::npos) << set.errors;
+  const std::string catalogue = *get("CATALOGUE");
+  for (const std::vector<std::string>& change : std::vector<std::vector<std::string>>{
+           {"set", "2", "status=read"}, {"lend", "2", "--to", "Ann"}, {"return", "1"}}) {
+    const ToolOutcome refused = runCommand(dir_, change, kNobody);
+    EXPECT_EQ(refused.status, 1) << change[0];
+    EXPECT_EQ(refused.errors,
+              "quillmere: warning: the books' extras cannot be read from " + kExtras +
+                  ": Permission denied; they are left as they are\n"
+                  "quillmere: the books' extras file beside CATALOGUE cannot be read, so no "
+                  "extra can be changed; nothing was changed (quillmere check says why)\n");
+    EXPECT_EQ(get("CATALOGUE"), catalogue);
+  }
   const ToolOutcome edited = runCommand(dir_, {"edit", "2", "--year", "1816"}, kNobody);
   EXPECT_EQ(edited.status, 0) << edited.errors;
   EXPECT_NE(edited.errors.find("warning: the books' extras cannot be read"), std::string::npos);
