@@ -203,6 +203,8 @@ TEST_F(CommandTest, ShowGivesTheBooksAskedForAndNamesAnUnknownNumber) {
   EXPECT_EQ(unknown.status, 1);
   EXPECT_EQ(unknown.output, "");
   EXPECT_EQ(unknown.errors, "quillmere: no book number 3; the catalogue holds 2 books\n");
+  put({kDune});
+  EXPECT_EQ(run({"show", "2"}).errors, "quillmere: no book number 2; the catalogue holds 1 book\n");
 }
 
 // --- add and edit

@@ -95,8 +95,9 @@ std::optional<std::int32_t> bookNumber(std::string_view text) {
 std::optional<std::int32_t> bookNumberOrSay(std::string_view text, std::string_view lost) {
   const std::optional<std::int32_t> number = bookNumber(text);
   if (!number) {
+    const std::int32_t count = theCatalogue().count;
     std::string message = "no book number " + std::string(text) + "; the catalogue holds " +
-                          std::to_string(theCatalogue().count) + " books";
+                          std::to_string(count) + (count == 1 ? " book" : " books");
     if (!lost.empty()) (message += "; ") += lost;
     complain(message);
   }
