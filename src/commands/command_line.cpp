@@ -13,6 +13,7 @@
 #include "commands/command_io.h"
 #include "commands/commands.h"
 #include "commands/nearest_name.h"
+#include "commands/wrapped_text.h"
 
 namespace quillmere::commands {
 
@@ -112,22 +113,7 @@ class HelpFormatter : public CLI::Formatter {
   }
   std::string make_option_desc(const CLI::Option* option) const override {
     constexpr std::size_t kWidth = 80 - 30;  // beside the names' column
-    std::string wrapped;
-    std::size_t lineStart = 0;
-    std::string_view rest = option->get_description();
-    while (!rest.empty()) {
-      const std::size_t blank = rest.find(' ');
-      const std::string_view word = rest.substr(0, blank);
-      if (wrapped.size() > lineStart && wrapped.size() - lineStart + 1 + word.size() > kWidth) {
-        wrapped += '\n';
-        lineStart = wrapped.size();
-      } else if (wrapped.size() > lineStart) {
-        wrapped += ' ';
-      }
-      wrapped += word;
-      rest = blank == std::string_view::npos ? std::string_view() : rest.substr(blank + 1);
-    }
-    return wrapped;
+    return wrappedAtBlanks(option->get_description(), kWidth);
   }
 };
 
