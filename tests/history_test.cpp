@@ -128,6 +128,18 @@ TEST_F(HistoryTest, ASaveOfWhatTheFileAlreadyHoldsKeepsNoVersion) {
   ok({"edit", "1", "--year", "1965"});  // the same year: the same image
   EXPECT_FALSE(get(kHistory));
   EXPECT_EQ(ok({"history"}).output, "");
+
+  // Nor with the books' extras beside it, which are not written again.
+  ok({"set", "2", "status=read"});
+  const std::string history = ok({"history"}).output;
+  struct stat extras;
+  ASSERT_EQ(::stat((dir_ + "/CATALOGUE.extras.jsonl").c_str(), &extras), 0);
+  ASSERT_EQ(runProgram(s).status, 0);
+  ok({"set", "2", "status=read"});
+  EXPECT_EQ(ok({"history"}).output, history);
+  struct stat after;
+  ASSERT_EQ(::stat((dir_ + "/CATALOGUE.extras.jsonl").c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, extras.st_ino);
 }
 
 TEST_F(HistoryTest, DiffShowsWhatChangedBetweenVersions) {
@@ -424,6 +436,27 @@ TEST(HistoryFolder, TakesItsDirectorysPermissionsOrIsPrivate) {
     EXPECT_EQ(got.errors, "");
     EXPECT_EQ(folder, readable ? 0751 & ~mask : 0700);
   }
+}
+
+// The log tells what each save changed: whoever may read the catalogue
+// may read it, and no one else, bit by bit in every class; no one runs it.
+TEST(HistoryLog, TakesTheCataloguesPermissions) {
+  const mode_t mask = ::umask(0);  // so that every bit the program asks for shows
+  for (const auto& [mode, expected] :
+       std::vector<std::pair<mode_t, mode_t>>{{0666, 0666}, {0640, 0640}, {0602, 0602}, {0777, 0666}}) {
+    Session s = commandSession({"add", "--title", "T"}, kTwo, {}, [mode](const std::string& dir) {
+      ASSERT_EQ(::chmod((dir + "/CATALOGUE").c_str(), mode), 0);
+    });
+    mode_t log = 0;
+    s.inspect = [&](const std::string& dir) {
+      struct stat info;
+      if (::stat((dir + "/" + kHistory + "/log").c_str(), &info) == 0) log = info.st_mode & 07777;
+    };
+    Outcome got = runProgram(s);
+    EXPECT_EQ(got.status, 0) << got.errors;
+    EXPECT_EQ(log, expected) << std::oct << mode;
+  }
+  ::umask(mask);
 }
 
 TEST(HistoryFaults, ALogThatHeldVersionsKeepsThemWhenTheNextLineFails) {
