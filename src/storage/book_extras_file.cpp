@@ -184,7 +184,7 @@ ExtrasReport readExtrasFile(const std::string& path, Catalogue& catalogue) {
       break;
   }
   report.outcome = ExtrasOutcome::kRead;
-  report.strays = attachExtras(text, catalogue);
+  attachExtras(text, catalogue);
   return report;
 }
 

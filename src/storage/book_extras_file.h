@@ -27,7 +27,7 @@ std::uint64_t fingerprintOf(const Book& book);
 
 enum class ExtrasOutcome {
   kNone,        // there is no extras file
-  kRead,        // read; strays counts its lines that belong to no book
+  kRead,        // read; lines that belong to no book are the catalogue's strays
   kUnreadable,  // it is there but cannot be read (error), or this build
                 // cannot read it (error 0): saves leave it alone
 };
@@ -35,14 +35,14 @@ enum class ExtrasOutcome {
 struct ExtrasReport {
   ExtrasOutcome outcome = ExtrasOutcome::kNone;
   int error = 0;
-  int strays = 0;
 };
 
 // Gives the books of `catalogue` (already loaded) the extras that `text`
 // holds. A line goes to the book its number names when that book's
 // fingerprint matches; else to the one book with that fingerprint; else
 // (and when it cannot be read as extras at all) it is kept as a stray.
-// Books the catalogue file has lost or changed thus lose nothing.
+// Books the catalogue file has lost or changed thus lose nothing. Returns
+// how many lines were kept as strays.
 int attachExtras(std::string_view text, Catalogue& catalogue);
 
 // Reads the extras file of the catalogue file at `path` into `catalogue`.

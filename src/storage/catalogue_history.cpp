@@ -173,9 +173,10 @@ bool HistoryKeeping::prepare(const std::string& target, const struct stat& old) 
   return linkPending(target, pending_, "the catalogue");
 }
 
-bool HistoryKeeping::prepareExtras(const std::string& path) {
-  if (pending_.empty() || ::access(path.c_str(), F_OK) != 0) return true;
-  return linkPending(path, pendingExtras_, "the books' extras");
+void HistoryKeeping::prepareExtras(const std::string& path) {
+  if (!pending_.empty() && ::access(path.c_str(), F_OK) == 0) {
+    linkPending(path, pendingExtras_, "the books' extras");
+  }
 }
 
 bool HistoryKeeping::linkPending(const std::string& from, std::string& pending,

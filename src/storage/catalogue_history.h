@@ -55,8 +55,9 @@ class HistoryKeeping {
   bool prepare(const std::string& target, const struct stat& old);
 
   // Links the extras file at `path`, when there is one, into the history
-  // beside the pending version: a version is both files.
-  bool prepareExtras(const std::string& path);
+  // beside the pending version: a version is both files. When it cannot
+  // be, no version is kept, as why() tells.
+  void prepareExtras(const std::string& path);
 
   // Numbers the pending version, logs it with `change`, syncs both, and
   // drops the versions beyond the bound.
