@@ -37,7 +37,7 @@ int readKeyFor(std::string_view question) {
   if (!enterKeyMode(&erase)) return -1;
   static TerminalBytes console(consoleFd());
   // Back from a stop, the shell has left the cursor on a fresh line.
-  console.onInterrupt([question] {
+  console.beforeEachWait([question] {
     if (keyModeResumed()) echo(question);
   });
   KeyPress key = decodeKey(console, erase);

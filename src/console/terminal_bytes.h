@@ -17,13 +17,15 @@ class TerminalBytes : public KeyBytes {
   int next(int timeoutMs) override;
   void putBack(int byte) override { pending_ = byte; }
 
-  // Called when a signal interrupts a wait, which then goes on.
-  void onInterrupt(std::function<void()> callback) { onInterrupt_ = std::move(callback); }
+  // Called before each wait for a byte, and again each time a signal
+  // interrupts one (which then goes on): what a signal did shows whether
+  // it came during the wait or just before it.
+  void beforeEachWait(std::function<void()> callback) { beforeEachWait_ = std::move(callback); }
 
  private:
   int fd_;
   int pending_ = -1;
-  std::function<void()> onInterrupt_;
+  std::function<void()> beforeEachWait_;
 };
 
 }  // namespace quillmere
