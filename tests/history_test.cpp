@@ -442,8 +442,9 @@ TEST(HistoryFolder, TakesItsDirectorysPermissionsOrIsPrivate) {
 // may read it, and no one else, bit by bit in every class; no one runs it.
 TEST(HistoryLog, TakesTheCataloguesPermissions) {
   const mode_t mask = ::umask(0);  // so that every bit the program asks for shows
-  for (const auto& [mode, expected] :
-       std::vector<std::pair<mode_t, mode_t>>{{0666, 0666}, {0640, 0640}, {0602, 0602}, {0777, 0666}}) {
+  const std::vector<std::pair<mode_t, mode_t>> modes = {
+      {0666, 0666}, {0640, 0640}, {0602, 0602}, {0777, 0666}};  // the catalogue's, the log's
+  for (const auto& [mode, expected] : modes) {
     Session s = commandSession({"add", "--title", "T"}, kTwo, {}, [mode](const std::string& dir) {
       ASSERT_EQ(::chmod((dir + "/CATALOGUE").c_str(), mode), 0);
     });
