@@ -258,6 +258,29 @@ TEST_P(PagerTest, ShowsTheTableOrSaysWhyNot) {
   EXPECT_TRUE(got.terminalRestored);
 }
 
+// The pager takes a table as tall as the terminal or taller, and not a
+// shorter one; a terminal that tells no size is taken as 24 rows.
+TEST(PagerAtATerminal, TakesATableThatFillsItsRows) {
+  struct Case {
+    unsigned short columns;
+    int rows;  // that the program takes the terminal to have
+  };
+  for (const Case& c : {Case{100, 40}, Case{0, 24}}) {
+    for (const int lines : {c.rows - 1, c.rows}) {
+      SCOPED_TRACE(std::to_string(c.columns) + " columns, " + std::to_string(lines) + " lines");
+      TerminalSession s;
+      s.catalogue = fileImage(manyBooks(lines - 1));  // and the heading
+      s.args = {"list"};
+      s.columns = c.columns;
+      s.environment = {"PAGER=sed s/^/paged:/"};
+      Outcome got = runAtTerminal(s);
+      EXPECT_EQ(got.status, 0) << got.errors;
+      EXPECT_EQ(got.output.find("paged:") != std::string::npos, lines == c.rows) << got.output;
+      EXPECT_NE(got.output.find("Book number " + std::to_string(lines - 1)), std::string::npos);
+    }
+  }
+}
+
 // A table far longer than a pipe holds, and a pager that quits after a
 // line: the program's writes then find no reader, which is no failure
 // and must not end it by SIGPIPE.
