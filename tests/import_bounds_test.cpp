@@ -214,5 +214,31 @@ TEST_F(ImportBoundsTest, MemoryRunningOutWhileReadingIsSaidToBeThat) {
   EXPECT_GT(outOfMemory, 0) << "no limit ran the import out of memory";
 }
 
+// A read of the file that fails, in its first piece (where the header
+// is looked for) or a later one, is said, and nothing is imported. A
+// directory cannot be read at all.
+TEST(ImportReadFaults, AFileThatCannotBeReadIsSaidAndNothingIsImported) {
+  std::string csv = kHeader;
+  while (csv.size() < (100u << 10)) csv += kRow;  // two pieces of 64 KiB
+  const std::string catalogue = fileImage({{"Dune", "Frank Herbert", "Chilton", "SF", 1965, 1, 412}});
+  for (const int nth : {1, 2}) {
+    SCOPED_TRACE("read " + std::to_string(nth) + " fails");
+    Session s = commandSession({"import", "in.csv"}, catalogue, {{"read", "in.csv>", nth, "EIO"}},
+                               [&](const std::string& dir) { writeFile(dir + "/in.csv", csv); });
+    const Outcome got = runProgram(s);
+    EXPECT_EQ(got.status, 1);
+    EXPECT_EQ(got.output, "");
+    EXPECT_EQ(got.errors, "quillmere: in.csv: Input/output error\n");
+    EXPECT_EQ(got.catalogue, catalogue);
+  }
+  Session s = commandSession({"import", "shelf"}, catalogue, {}, [](const std::string& dir) {
+    ASSERT_EQ(::mkdir((dir + "/shelf").c_str(), 0755), 0);
+  });
+  const Outcome got = runProgram(s);
+  EXPECT_EQ(got.status, 1);
+  EXPECT_EQ(got.errors, "quillmere: shelf: Is a directory\n");
+  EXPECT_EQ(got.catalogue, catalogue);
+}
+
 }  // namespace
 }  // namespace quillmere::testing

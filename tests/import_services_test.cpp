@@ -329,6 +329,12 @@ TEST_F(ServiceImportTest, ALibraryThingJsonExportComesInAsItsCsvWould) {
   ToolOutcome notOurs = run({"import", "list.json"});
   EXPECT_EQ(notOurs.status, 1);
   EXPECT_EQ(notOurs.errors.rfind("list.json:1: the header names no format", 0), 0u) << notOurs.errors;
+  // A key that names a column another key already takes: the columns are
+  // the file's first line, as in the CSV export.
+  put("keys.json", "{\"1\": {\"title\": \"Dune\", \"Title\": \"Emma\"}}");
+  ToolOutcome twice = run({"import", "keys.json"});
+  EXPECT_EQ(twice.status, 1);
+  EXPECT_EQ(twice.errors, "keys.json:1: two columns are named Title\n");
   put("cut.json", "{\"1\": {\"title\": \"Du");
   ToolOutcome cut = run({"import", "cut.json"});
   EXPECT_EQ(cut.status, 1);

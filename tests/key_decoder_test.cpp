@@ -92,6 +92,13 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"AltWithANonAsciiCharacterIsOneKeySkipped", "\x1b\xc3\xa9n", 'n', -1, "n"},
         KeyCase{"ModifiedSs3KeyIsSkipped", "\x1bO1;2Py", 'y', -1, "y"},
         KeyCase{"ModifiedSs3KeyWithoutSemicolonIsSkipped", "\x1bO2Py", 'y', -1, "y"},
+        // An SS3 sequence's parameters run from 0 to ?, its last byte from @
+        // to ~; a byte beyond them is a key of its own.
+        KeyCase{"Ss3EndsAtAnAtSign", "\x1bO@y", 'y', -1, "y"},
+        KeyCase{"Ss3EndsAtATilde", "\x1bO~y", 'y', -1, "y"},
+        KeyCase{"Ss3TakesZeroToQuestionMarkAsParameters", "\x1bO0;?Py", 'y', -1, "y"},
+        KeyCase{"Ss3BrokenOffByDeleteLeavesItAKey", "\x1bO\x7fy", 8, -1, "\b", "y"},
+        KeyCase{"Ss3BrokenOffBySlashLeavesItAKey", "\x1bO/y", '/', -1, "/", "y"},
         KeyCase{"RxvtShiftedKeyEndsAtTheDollar", "\x1b[3$y", 'y', -1, "y"},
         // Without a number, $ is an intermediate byte and ~ no key's end.
         KeyCase{"DollarWithoutANumberRunsToTheFinalByte", "\x1b[$yn", 'n', -1, "n"},
