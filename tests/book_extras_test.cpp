@@ -101,7 +101,9 @@ TEST(CalendarDate, EveryDigitIsChecked) {
   const std::string date = "2024-05-16";
   ASSERT_TRUE(isCalendarDate(date));
   for (std::size_t at : {0, 1, 2, 3, 5, 6, 8, 9}) {
-    for (char other : {'x', ' '}) {
+    // ':' is the byte after '9': counted as ten, "0:" is a month and
+    // "1:" a day, so only the digit check can refuse it.
+    for (char other : {'x', ' ', '/', ':'}) {
       std::string changed = date;
       changed[at] = other;
       EXPECT_FALSE(isCalendarDate(changed)) << changed;
