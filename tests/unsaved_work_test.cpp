@@ -267,6 +267,23 @@ TEST_F(UnsavedWorkTest, RecoverDiscardsAndRefusesWhatIsNotThere) {
   EXPECT_EQ(wrong.errors, "quillmere: other: not unsaved work that quillmere kept\n");
 }
 
+// Work that cannot be discarded is said to be there still, and why.
+TEST_F(UnsavedWorkTest, RecoverDiscardThatCannotRemoveTheWorkSaysWhy) {
+  atTerminal({entering({kEmma}), {{kChooseIt, "", false, SIGKILL}}});
+  const std::string journal = readFile(dir_ + "/" + kJournal).value();
+  Session s = commandSession({"recover", "--discard"}, fileImage({kDune}),
+                             {{"unlink", kJournal, 1, "EACCES"}}, [&](const std::string& dir) {
+                               writeFile(dir + "/" + kJournal, journal);
+                             });
+  std::optional<std::string> left;
+  s.inspect = [&](const std::string& dir) { left = readFile(dir + "/" + kJournal); };
+  const Outcome got = runProgram(s);
+  EXPECT_EQ(got.status, 1);
+  EXPECT_EQ(got.output, "");
+  EXPECT_EQ(got.errors, std::string("quillmere: cannot remove ./") + kJournal + ": Permission denied\n");
+  EXPECT_EQ(left, journal);
+}
+
 TEST_F(UnsavedWorkTest, SaveAndANormalQuitRemoveTheJournal) {
   Outcome got = atTerminal({entering({kEmma}), {{kChooseIt, "5\r"}},
                             {{kChooseIt, "", false, SIGKILL}}});
