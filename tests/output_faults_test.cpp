@@ -5,6 +5,7 @@
 // the user is told of.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <string>
 #include <vector>
@@ -346,6 +347,15 @@ TEST_P(CutMarkTest, IsAnEllipsisOnlyWhereTheLocaleIsUtf8) {
   Outcome got = runAtTerminal(s);
   ASSERT_EQ(got.status, 0) << got.errors;
   EXPECT_NE(got.output.find("LL" + GetParam().cut + "  Someone"), std::string::npos) << got.output;
+  // The cut line, mark and all, fills the terminal: each of its characters
+  // takes one column.
+  const std::size_t someone = got.output.find("Someone");
+  const std::size_t start = got.output.rfind('\n', someone) + 1;
+  const std::string line = got.output.substr(start, got.output.find("\r\n", someone) - start);
+  const auto columns = std::count_if(line.begin(), line.end(), [](char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  });
+  EXPECT_EQ(columns, 70) << line;
 }
 
 INSTANTIATE_TEST_SUITE_P(
