@@ -52,12 +52,10 @@ std::string changeMade;    // what the history says replaced the file
 
 }  // namespace
 
-bool writeOut(std::string_view text) {
-  if (firstOutputError != 0) return false;
-  if (writeAll(STDOUT_FILENO, text)) return true;
+void writeOut(std::string_view text) {
+  if (firstOutputError != 0 || writeAll(STDOUT_FILENO, text)) return;
   if (errno == EPIPE) endByBrokenPipe();
   firstOutputError = errno;
-  return false;
 }
 
 int outputFailure() { return firstOutputError; }

@@ -23,7 +23,7 @@ void complain(std::string_view message);
 // gone away (a closed pipe, as `| head -1` leaves) ends the program
 // quietly by SIGPIPE, as it ends other tools, whatever SIGPIPE's
 // disposition was.
-bool writeOut(std::string_view text);
+void writeOut(std::string_view text);
 
 // The error of the first write to standard output that failed, or 0.
 int outputFailure();
