@@ -318,6 +318,25 @@ TEST_F(ExtrasTest, AnExtrasFilePast64MiBIsNotRead) {
       << checked.output;
 }
 
+// The file is read in pieces of 64 KiB: one that ends a byte into the
+// next piece, without a line end (as an editor may leave it), keeps that
+// byte.
+TEST_F(ExtrasTest, AnExtrasFileAByteLongerThanAPieceIsReadWhole) {
+  const std::size_t kPiece = 64 << 10;
+  std::string notes(kPiece, 'n');
+  ok({"set", "1", "notes=" + notes});
+  const std::size_t around = get(kExtras)->size() - notes.size();  // the line's other bytes
+  notes.resize(kPiece + 2 - around);  // a line of a piece and two bytes, its line end the last
+  ok({"set", "1", "notes=" + notes});
+  std::string text = *get(kExtras);
+  ASSERT_EQ(text.back(), '\n');
+  text.pop_back();
+  ASSERT_EQ(text.size(), kPiece + 1);
+  put(kExtras, text);
+  EXPECT_EQ(ok({"check"}).output, "CATALOGUE: 3 books, 1 with extras; it loads cleanly\n");
+  EXPECT_NE(ok({"show", "1"}).output.find("Notes: " + notes + "\n"), std::string::npos);
+}
+
 TEST_F(ExtrasTest, AnExtrasFileThatCannotBeReadIsLeftAloneAndSaid) {
   ok({"set", "1", "status=read"});
   const std::string before = *get(kExtras);
