@@ -214,6 +214,28 @@ TEST_F(ImportBoundsTest, MemoryRunningOutWhileReadingIsSaidToBeThat) {
   EXPECT_GT(outOfMemory, 0) << "no limit ran the import out of memory";
 }
 
+// A pipe may hand the file on a byte at a time, as a slow writer sends
+// it: each read of one byte is more of the file, not its end.
+TEST_F(ImportBoundsTest, AFileThatComesAByteAtATimeIsReadWhole) {
+  const std::string fifo = dir_ + "/in.csv";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
+  const std::string csv = kHeader + "Dune,Frank Herbert,Chilton,SF,1965,1,412\n";
+  auto writer = std::async(std::launch::async, [&] {
+    const int fd = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);  // once the import opens it
+    for (const char c : csv) {
+      if (::write(fd, &c, 1) != 1) break;
+      ::usleep(2000);  // long enough for the import to read each byte alone
+    }
+    ::close(fd);
+  });
+  const ToolOutcome got = import("in.csv");
+  writer.get();
+  EXPECT_EQ(got.status, 0) << got.errors;
+  EXPECT_EQ(got.output, "Imported 1 book; the catalogue holds 1.\n");
+  EXPECT_EQ(readFile(dir_ + "/CATALOGUE"),
+            fileImage({{"Dune", "Frank Herbert", "Chilton", "SF", 1965, 1, 412}}));
+}
+
 // A read of the file that fails, in its first piece (where the header
 // is looked for) or a later one, is said, and nothing is imported. A
 // directory cannot be read at all.
