@@ -160,6 +160,26 @@ TEST_F(UnsavedWorkTest, ACatalogueSavedMeanwhileGetsOnlyTheBooksEntered) {
   EXPECT_EQ(got.catalogue, fileImage({kDune, {"Other"}, kEmma}));
 }
 
+// Books entered that no longer fit once another program has filled the
+// catalogue are said not to have fitted.
+TEST_F(UnsavedWorkTest, ABookThatNoLongerFitsIsSaidNotToHaveFitted) {
+  std::vector<StoredBook> books(997);
+  for (std::size_t i = 0; i < books.size(); ++i) books[i].title = "Book " + std::to_string(i + 1);
+  writeFile(dir_ + "/CATALOGUE", fileImage(books));
+  atTerminal({entering({kEmma, kHobbit}), {{kChooseIt, "", false, SIGKILL}}});
+  for (const std::string title : {"Other", "Another"}) {
+    ASSERT_EQ(runCommand(dir_, {"add", "--title", title}).status, 0);
+    books.push_back({title});
+  }
+  Outcome got = atTerminal({{{kRestore, "y"}}, kSaveAndQuit});
+  EXPECT_NE(got.output.find("Restore it? (Y/N): y\r\nRestored 1 book entered, 0 edited; 1 did "
+                            "not fit. Save to keep them.\r\n"),
+            std::string::npos)
+      << got.output.substr(0, 600);
+  books.push_back(kEmma);
+  EXPECT_EQ(got.catalogue, fileImage(books));
+}
+
 TEST_F(UnsavedWorkTest, ABookEnteredAndThenEditedIsRestoredAsEditedEvenOnAChangedCatalogue) {
   atTerminal({entering({kEmma}), {{kChooseIt, "", false, SIGKILL}}});
   // Restored, then edited in its new place, then killed again.
