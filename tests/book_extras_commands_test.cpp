@@ -146,6 +146,31 @@ TEST_F(ExtrasTest, SetLendAndReturnKeepEachValueAndRefuseWhatIsNoValue) {
   EXPECT_FALSE(get(kExtras)) << "no extras, no file";
 }
 
+// An extra asked for by --fields and not set is null in JSON, and each
+// kind that is set has its JSON type: both formats read back as such.
+TEST_F(ExtrasTest, JsonGivesAnExtraNotSetAsNullAndEachKindItsType) {
+  ok({"set", "1", "status=read", "rating=4", "tags=sf, classic", "wanted=yes"});
+  const nlohmann::json expected = {
+      {{"number", 1}, {"status", "read"}, {"rating", 4}, {"tags", {"sf", "classic"}},
+       {"wanted", true}},
+      {{"number", 2}, {"status", nullptr}, {"rating", nullptr}, {"tags", nullptr},
+       {"wanted", nullptr}},
+      {{"number", 3}, {"status", nullptr}, {"rating", nullptr}, {"tags", nullptr},
+       {"wanted", nullptr}}};
+  const std::vector<std::string> listing = {"list", "--fields", "number,status,rating,tags,wanted"};
+  std::vector<std::string> json = listing;
+  json.insert(json.end(), {"--format", "json"});
+  EXPECT_EQ(nlohmann::json::parse(ok(json).output), expected);
+  std::vector<std::string> jsonl = listing;
+  jsonl.insert(jsonl.end(), {"--format", "jsonl"});
+  nlohmann::json read = nlohmann::json::array();
+  const std::string lines = ok(jsonl).output;
+  for (std::size_t at = 0, end; (end = lines.find('\n', at)) != std::string::npos; at = end + 1) {
+    read.push_back(nlohmann::json::parse(lines.substr(at, end - at)));
+  }
+  EXPECT_EQ(read, expected);
+}
+
 TEST_F(ExtrasTest, QueryTermsAndSortingFindBooksByTheirExtras) {
   ok({"set", "1", "status=read", "shelf=Study 2", "series=Dune", "rating=5", "tags=sf,classic",
       "isbn=0441172717"});
@@ -307,8 +332,13 @@ TEST_F(ExtrasTest, AnExtrasFileNewerThanItsCatalogueLosesNothing) {
 }
 
 // No book's extras come near 64 MiB: a file past that is not read at all.
+// One of 64 MiB is (the zeros that fill it are a line of no book's).
 TEST_F(ExtrasTest, AnExtrasFilePast64MiBIsNotRead) {
   ok({"set", "1", "status=read"});
+  ASSERT_EQ(::truncate((dir_ + "/" + kExtras).c_str(), off_t{64} << 20), 0);
+  const ToolOutcome shown = run({"show", "1"});
+  EXPECT_EQ(shown.errors, "");
+  EXPECT_NE(shown.output.find("\nStatus: read\n"), std::string::npos) << shown.output;
   ASSERT_EQ(::truncate((dir_ + "/" + kExtras).c_str(), (off_t{64} << 20) + 1), 0);
   const ToolOutcome checked = run({"check"});
   EXPECT_EQ(checked.status, 1);
