@@ -220,6 +220,10 @@ INSTANTIATE_TEST_SUITE_P(
         GoodreadsCase{"BlanksAroundNames",
                       goodreadsRow("", "", "", " currently-reading ,  hard sf , x"), "hard sf", 0, 0},
         GoodreadsCase{"EmptyNamesAreSkipped", goodreadsRow("7", "", "", ", ,history"), "history", 0, 7},
+        // A shelf with a year in it is when the book was read; three digits
+        // are no year.
+        GoodreadsCase{"YearShelvesAreNoGenre", goodreadsRow("", "", "", "read-2021, 2020s, top-100"),
+                      "top-100", 0, 0},
         GoodreadsCase{"NoShelves", goodreadsRow("7", "1999", "", ""), "", 1999, 7},
         GoodreadsCase{"OriginalYearWhenYearIsEmpty", goodreadsRow("", "", "1813", "read"), "", 1813, 0},
         GoodreadsCase{"YearWinsOverOriginalYear", goodreadsRow("", " 2003 ", "1813", ""), "", 2003, 0},

@@ -96,6 +96,26 @@ TEST_F(JournalTest, IsTheUsersAlone) {
   EXPECT_EQ(status.st_mode & 07777, 0600u);
 }
 
+// An entry's slot is trusted only inside the catalogue's room: what
+// follows one outside it is not read either.
+TEST_F(JournalTest, AnEntryPastTheLastSlotEndsTheReading) {
+  const CatalogueStamp stamp = stampOf(dir_ + "/CATALOGUE");
+  for (const std::int32_t past : {kMaxBooks, -1}) {
+    {
+      JournalWriter writer(path());
+      ASSERT_TRUE(writer.append('E', 0, bookOf(kEmma), stamp));
+      ASSERT_TRUE(writer.append('C', kMaxBooks - 1, bookOf(kDune), stamp));
+      ASSERT_TRUE(writer.append('C', past, bookOf(kDune), stamp));
+      ASSERT_TRUE(writer.append('E', 1, bookOf(kDune), stamp));
+    }
+    Journal read;
+    ASSERT_EQ(readJournal(path(), read), JournalRead::kRead);
+    ASSERT_EQ(read.entries.size(), 2u) << past;
+    EXPECT_EQ(read.entries[1].slot, kMaxBooks - 1);
+    ASSERT_EQ(::unlink(path().c_str()), 0);
+  }
+}
+
 // Another build of the program reads the same journal: a catalogue not
 // on disk is stamped as size -1 at time 0.
 TEST_F(JournalTest, ACatalogueNotOnDiskIsStampedAsSizeMinusOneAtTimeZero) {
