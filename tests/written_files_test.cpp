@@ -65,6 +65,53 @@ TEST_F(WrittenFileTest, AnExportKeepsTheFilesPermissionsAndLinks) {
   EXPECT_EQ(listDirectory(dir_), (std::vector<std::string>{"CATALOGUE", "books.csv", "real.csv"}));
 }
 
+// Links are followed as the kernel follows them, forty at most: a file at
+// the end of forty is written there, through every one; a chain of one
+// more is refused. So for export's file, and for CATALOGUE. No link on the
+// way is replaced.
+TEST_F(WrittenFileTest, AFileAtTheEndOfFortyLinksIsWrittenThroughThemAndOfFortyOneRefused) {
+  // The nth link of a chain that starts at `first`; the others are NAME2...
+  const auto link = [](const std::string& first, const std::string& name, int n) {
+    return n == 1 ? first : name + std::to_string(n);
+  };
+  for (const int links : {40, 41}) {
+    SCOPED_TRACE(std::to_string(links) + " links");
+    const bool followed = links == 40;
+    const std::string dir = makeDirectory();
+    const auto makeChain = [&](const std::string& first, const std::string& name,
+                               const std::string& end) {
+      for (int n = 1; n <= links; ++n) {
+        const std::string to = n == links ? end : link(first, name, n + 1);
+        ASSERT_EQ(::symlink(to.c_str(), (dir + "/" + link(first, name, n)).c_str()), 0);
+      }
+    };
+    const auto expectLinks = [&](const std::string& first, const std::string& name) {
+      for (int n = 1; n <= links; ++n) {
+        EXPECT_TRUE(S_ISLNK(modeOf(dir + "/" + link(first, name, n)))) << link(first, name, n);
+      }
+    };
+    writeFile(dir + "/CATALOGUE", fileImage({kDune}));
+    writeFile(dir + "/end.csv", "earlier");
+    makeChain("books.csv", "csv", "end.csv");
+    const ToolOutcome exported = runCommand(dir, {"export", "books.csv"});
+    EXPECT_EQ(exported.status, followed ? 0 : 1);
+    EXPECT_EQ(exported.errors,
+              followed ? "" : "quillmere: books.csv: Too many levels of symbolic links\n");
+    EXPECT_EQ(readFile(dir + "/end.csv"), followed ? kDuneExport : "earlier");
+    expectLinks("books.csv", "csv");
+
+    ASSERT_EQ(::rename((dir + "/CATALOGUE").c_str(), (dir + "/end.cat").c_str()), 0);
+    makeChain("CATALOGUE", "cat", "end.cat");
+    const ToolOutcome added = runCommand(dir, {"add", "--title", "Emma"});
+    EXPECT_EQ(added.status, followed ? 0 : 1) << added.errors;
+    const std::vector<StoredBook> books =
+        followed ? std::vector<StoredBook>{kDune, {"Emma"}} : std::vector<StoredBook>{kDune};
+    EXPECT_EQ(readFile(dir + "/end.cat"), fileImage(books));
+    expectLinks("CATALOGUE", "cat");
+    removeTree(dir);
+  }
+}
+
 TEST_F(WrittenFileTest, AnExportToAFifoGoesStraightThrough) {
   put("CATALOGUE", fileImage({kDune}));
   ASSERT_EQ(::mkfifo((dir_ + "/pipe").c_str(), 0666), 0);

@@ -50,10 +50,9 @@ std::string shownPath(const std::string& path) {
 }
 
 std::optional<std::string> followLinks(const char* path) {
+  constexpr int kMostLinks = 40;  // as many as the kernel follows in a path
   std::string at = path;
-  // As many hops as the kernel allows; a longer chain is a loop, which
-  // the next stat of the result reports (ELOOP).
-  for (int hops = 0; hops < 40; ++hops) {
+  for (int links = 0; links <= kMostLinks; ++links) {
     struct stat info;
     if (::lstat(at.c_str(), &info) != 0) {
       if (errno == ENOENT) return at;
@@ -68,7 +67,8 @@ std::optional<std::string> followLinks(const char* path) {
     if (!next.empty() && next.front() != '/' && slash != std::string::npos) next = at.substr(0, slash + 1) + next;
     at = next;
   }
-  return at;
+  errno = ELOOP;  // a longer chain, or a loop
+  return std::nullopt;
 }
 
 std::string directoryOf(const std::string& path) {

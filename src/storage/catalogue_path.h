@@ -32,8 +32,9 @@ constexpr char kNewFilePrefix[] = ".CATALOGUE.";
 
 // The file that `path` names once symbolic links are followed; it need
 // not exist yet (a link may point at a missing file). Nothing when a link
-// on the way cannot be read (errno then tells why), so that a caller never
-// mistakes an unreadable link for a missing file.
+// on the way cannot be read, or there are more of them than the kernel
+// follows (errno then tells why), so that a caller never mistakes an
+// unreadable link for a missing file, nor a link for the file.
 std::optional<std::string> followLinks(const char* path);
 
 // The directory that holds `path`: "." for a bare name.
