@@ -85,6 +85,17 @@ INSTANTIATE_TEST_SUITE_P(
                   2}),
     [](const auto& info) { return info.param.name; });
 
+// Each row, not only the first, may hold the whole bound of bytes in its
+// fields, and not one more.
+TEST(ParseBounds, EveryRowMayFillTheBoundAndNoMore) {
+  for (const std::size_t over : {0, 1}) {
+    const std::string row = std::string(kMaxRowBytes - 1 + over, 'x') + ",y\n";
+    const CsvText csv = parseCsv("a,b\n" + row + "c,d\n");
+    EXPECT_EQ(csv.rows.size(), over ? 1u : 3u) << over;
+    EXPECT_EQ(csv.malformed ? csv.malformed->line : 0, over ? 2 : 0);
+  }
+}
+
 TEST(ParseOtherDelimiters, SemicolonsAndTabs) {
   CsvText semicolons = parseCsv("a;\"b;c\";d,e\n", ';');
   ASSERT_EQ(semicolons.rows.size(), 1u);
