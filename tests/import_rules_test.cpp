@@ -102,6 +102,9 @@ TEST(SameBookTest, HoldsAcrossServices) {
        book("The Hobbit", "JRR Tolkien"), true},
       {"InitialsOfTwoBytes", book("Dead Souls", "Н. В. Гоголь"), AuthorColumn::kOneAuthor,
        book("Dead Souls", "НВ Гоголь"), true},
+      // U+10400, a letter of four bytes, and U+30A2, of three.
+      {"InitialsOfFourAndThreeBytes", book("T", "\xF0\x90\x90\x80. \xE3\x82\xA2. Smith"),
+       AuthorColumn::kOneAuthor, book("T", "\xF0\x90\x90\x80\xE3\x82\xA2 Smith"), true},
       {"ASeriesSuffix", book("Dune (Dune, #1)", "Frank Herbert"), AuthorColumn::kOneAuthor,
        book("Dune", "Frank Herbert"), true},
       {"ASeriesSuffixWithoutAComma", book("Guards! Guards! (Discworld #8)", "Terry Pratchett"),
