@@ -114,6 +114,22 @@ TEST(StopAndContinue, AtAQuestionTheTerminalIsGivenBackAndKeyModeTakenUpAgain) {
   EXPECT_TRUE(got.terminalRestored);
 }
 
+// Stopped by SIGSTOP, which cannot be caught, the program cannot give
+// the terminal back; once continued it takes key mode up again from the
+// shell's settings, and asks the question again.
+TEST(StopAndContinue, AfterAStopItCouldNotCatchKeyModeIsTakenUpAgain) {
+  Session s = typed("6\n", {});
+  s.keys = {stoppedByForce(), key("y"), key("n")};
+  s.jobControl = true;
+  Outcome got = runProgram(s);
+  EXPECT_FALSE(got.timedOut) << got.output;
+  EXPECT_EQ(got.output, kFirstMenu + kQuit);
+  EXPECT_EQ(got.echo, kSure + "yn");
+  EXPECT_EQ(got.status, 0);
+  EXPECT_EQ(got.unsentKeys, "");
+  EXPECT_TRUE(got.terminalRestored);
+}
+
 // A second stop gives the terminal back as the first did: the stop's
 // handler is in place again after each.
 TEST(StopAndContinue, EveryStopGivesTheTerminalBack) {

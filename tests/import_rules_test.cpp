@@ -67,6 +67,10 @@ TEST(PublicationTest, GivesThePublisherWholeAndThePagesItNames) {
       {"Vintage (1991), 240 pages", 240}, {"Gallimard (1994), 344 p.", 344},
       {"Seuil (2001), xii, 212 pp.", 212}, {"Ace (1990), Edition: 2", 0},
       {"Penguin (2003), 12 pagesx", 0},   {"", 0},
+      // A unit is a word of its own: a letter after it, of either case, makes
+      // another word; the bytes beside the letters do not.
+      {"12 pA", 0}, {"12 pZ", 0}, {"12 pa", 0}, {"12 pz", 0},
+      {"12 p@", 12}, {"12 p[", 12}, {"12 p`", 12}, {"12 p{", 12},
   };
   for (const auto& [publication, count] : pages) {
     EXPECT_EQ(BookColumns::pagesNamedIn(publication), count) << publication;

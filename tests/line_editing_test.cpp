@@ -194,7 +194,7 @@ TEST(LineEditing, TabCompletesAnAuthorAtTheSearchPrompt) {
 // What Tab adds ends at a whole character, for characters of every
 // length and the lead bytes at each end of a length's range: one that the
 // authors share is added whole, and one they share all but the last byte
-// of is not added at all.
+// of is not added at all, also when it is their first.
 TEST(LineEditing, TabAddsWholeCharactersOnly) {
   for (const std::string character : {
            "\xC2\xA9",          // U+00A9, the first two-byte lead
@@ -206,20 +206,24 @@ TEST(LineEditing, TabAddsWholeCharactersOnly) {
        }) {
     std::string neighbour = character;  // the same but for its last byte
     --neighbour.back();
-    struct Case {
-      std::string second;  // the other author, beside "Ab" + character + "cd"
-      std::string typed;   // after "A" and Tab
-    };
-    for (const Case& c :
-         {Case{"Ab" + character + "ef", "cd"}, Case{"Ab" + neighbour + "ef", character + "cd"}}) {
-      SCOPED_TRACE(::testing::PrintToString(c.second));
-      const std::string image =
-          fileImage({{"One", "Ab" + character + "cd", "", ""}, {"Two", c.second, "", ""}});
-      Outcome got = runAtTerminal(session(
-          {authorSearch({{"Enter author name for search: ", "A\t" + c.typed + "\r"}})}, image));
-      expectFinished(got);
-      EXPECT_NE(got.output.find("Number: 1\r\nTitle: One\r\n"), std::string::npos) << got.output;
-      EXPECT_EQ(got.output.find("Not Found."), std::string::npos) << got.output;
+    // The authors begin with `before`, of which the first byte is typed.
+    for (const std::string before : {"Ab", ""}) {
+      struct Case {
+        std::string second;  // the other author, beside before + character + "cd"
+        std::string typed;   // after Tab
+      };
+      for (const Case& c : {Case{before + character + "ef", "cd"},
+                            Case{before + neighbour + "ef", character + "cd"}}) {
+        SCOPED_TRACE(::testing::PrintToString(c.second));
+        const std::string image =
+            fileImage({{"One", before + character + "cd", "", ""}, {"Two", c.second, "", ""}});
+        const std::string keys = before.substr(0, 1) + "\t" + c.typed + "\r";
+        Outcome got = runAtTerminal(
+            session({authorSearch({{"Enter author name for search: ", keys}})}, image));
+        expectFinished(got);
+        EXPECT_NE(got.output.find("Number: 1\r\nTitle: One\r\n"), std::string::npos) << got.output;
+        EXPECT_EQ(got.output.find("Not Found."), std::string::npos) << got.output;
+      }
     }
   }
 }

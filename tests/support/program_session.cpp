@@ -320,8 +320,8 @@ Outcome runWith(const Session& session, const std::vector<std::string>& wrapper)
       if (inKeyMode(terminal.slave)) {
         const Keystroke& k = session.keys[nextKey++];
         keyDue = false;
-        if (k.signal == SIGTSTP && session.jobControl) {
-          ::kill(-target, SIGTSTP);
+        if ((k.signal == SIGTSTP || k.signal == SIGSTOP) && session.jobControl) {
+          ::kill(-target, k.signal);
           if (awaitByte(job.report[0], deadline) == 'S') {
             termios stopped;
             ::tcgetattr(terminal.slave, &stopped);

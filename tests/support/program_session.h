@@ -23,6 +23,9 @@ inline Keystroke sendSignal(int signal) { return {"", signal}; }
 // With Session::jobControl: SIGTSTP, then, once the program has stopped
 // and its terminal settings are recorded, "fg" as a shell does it.
 inline Keystroke stopAndContinue() { return {"", SIGTSTP}; }
+// The same with SIGSTOP, which the program cannot catch: only SIGCONT
+// tells it that it was stopped.
+inline Keystroke stoppedByForce() { return {"", SIGSTOP}; }
 
 // A system call made to fail (or to bring a signal) under strace: the
 // nth call of `syscall` whose strace line (with descriptors shown as
