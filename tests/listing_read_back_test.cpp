@@ -328,6 +328,9 @@ TEST_P(WorstCaseListing, FitsItsRoom) {
 INSTANTIATE_TEST_SUITE_P(ListingReadBack, WorstCaseListing,
                          ::testing::Values(std::pair<std::string, std::string>{"\x01\x1b\x7f\x1f",
                                                                                "^A^[^?^_"},
+                                           // Each six bytes in JSON, \u0001 and so on.
+                                           std::pair<std::string, std::string>{"\x01\x02\x1e\x1f",
+                                                                               "^A^B^^^_"},
                                            std::pair<std::string, std::string>{"\t\\\"\r",
                                                                                "\t\\\"^M"}));
 
