@@ -147,17 +147,22 @@ TEST_F(ExtrasTest, SetLendAndReturnKeepEachValueAndRefuseWhatIsNoValue) {
 }
 
 // An extra asked for by --fields and not set is null in JSON, and each
-// kind that is set has its JSON type: both formats read back as such.
+// kind that is set has its JSON type, its texts escaped where they must
+// be: both formats read back as such.
 TEST_F(ExtrasTest, JsonGivesAnExtraNotSetAsNullAndEachKindItsType) {
-  ok({"set", "1", "status=read", "rating=4", "tags=sf, classic", "wanted=yes"});
+  // Texts with what JSON escapes, and with nothing to escape.
+  const std::string notes = "say \"hi\"\\ \t\x01";
+  ok({"set", "1", "status=read", "rating=4", "tags=sf, a\"b", "wanted=yes", "notes=" + notes});
+  ok({"set", "2", "notes=plain"});
   const nlohmann::json expected = {
-      {{"number", 1}, {"status", "read"}, {"rating", 4}, {"tags", {"sf", "classic"}},
-       {"wanted", true}},
+      {{"number", 1}, {"status", "read"}, {"rating", 4}, {"tags", {"sf", "a\"b"}},
+       {"wanted", true}, {"notes", notes}},
       {{"number", 2}, {"status", nullptr}, {"rating", nullptr}, {"tags", nullptr},
-       {"wanted", nullptr}},
+       {"wanted", nullptr}, {"notes", "plain"}},
       {{"number", 3}, {"status", nullptr}, {"rating", nullptr}, {"tags", nullptr},
-       {"wanted", nullptr}}};
-  const std::vector<std::string> listing = {"list", "--fields", "number,status,rating,tags,wanted"};
+       {"wanted", nullptr}, {"notes", nullptr}}};
+  const std::vector<std::string> listing = {"list", "--fields",
+                                            "number,status,rating,tags,wanted,notes"};
   std::vector<std::string> json = listing;
   json.insert(json.end(), {"--format", "json"});
   EXPECT_EQ(nlohmann::json::parse(ok(json).output), expected);
