@@ -169,6 +169,25 @@ TEST(StorageFileKinds, PermissionBitsStay) {
   }
 }
 
+// A file made where there was none: read and write for all, less the
+// umask, as a file any program makes; never executable.
+TEST(StorageFileKinds, ANewFileTakesTheUmask) {
+  for (const mode_t umask : {0, 022, 077}) {
+    SCOPED_TRACE(umask);
+    const mode_t was = ::umask(umask);
+    Session s = script("1\nDune\n\n\n\n\n\n\n\n5\n");
+    mode_t made = 0;
+    s.inspect = [&made](const std::string& dir) {
+      struct stat info;
+      if (::stat((dir + "/CATALOGUE").c_str(), &info) == 0) made = info.st_mode & 07777;
+    };
+    const Outcome got = runProgram(s);
+    ::umask(was);
+    EXPECT_EQ(got.status, 0);
+    EXPECT_EQ(made, 0666 & ~umask);
+  }
+}
+
 TEST(StorageFileKinds, ASymbolicLinkStaysALink) {
   Session s = script(enterInput({typedOf(kEmma)}) + "5\n");
   s.prepare = [](const std::string& dir) {
