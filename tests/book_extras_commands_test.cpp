@@ -401,6 +401,14 @@ TEST_F(ExtrasTest, AnExtrasFileThatCannotBeReadIsLeftAloneAndSaid) {
   EXPECT_EQ(imported.status, 0) << imported.errors;
   EXPECT_NE(imported.errors.find("the rows' extras (status, ISBN, rating, ...) are not kept"),
             std::string::npos) << imported.errors;
+  // Nor is a book held completed with extras it cannot keep.
+  const std::string withU = *get("CATALOGUE");
+  writeFile(dir_ + "/again.csv", "Title,Authors,ISBN/UID,Read Status\nEmma,Jane Austen,,read\n");
+  const ToolOutcome again = runCommand(dir_, {"import", "again.csv"}, kNobody);
+  EXPECT_EQ(again.status, 0) << again.errors;
+  EXPECT_EQ(again.output,
+            "Imported 0 books; 1 already in the catalogue was skipped; the catalogue holds 5.\n");
+  EXPECT_EQ(get("CATALOGUE"), withU);
   const ToolOutcome checked = runCommand(dir_, {"check"}, kNobody);
   EXPECT_EQ(checked.status, 1);
   EXPECT_NE(checked.output.find(kExtras + ": cannot be read: Permission denied; saves leave it "
