@@ -142,6 +142,26 @@ TEST_F(HistoryTest, ASaveOfWhatTheFileAlreadyHoldsKeepsNoVersion) {
   EXPECT_EQ(after.st_ino, extras.st_ino);
 }
 
+// Books changed and moved are listed by their numbers now, whatever
+// their order before.
+TEST_F(HistoryTest, DiffListsTheBooksChangedInTheirOrderNow) {
+  put("CATALOGUE", kTwo);
+  ok({"remove", "--yes", "1"});
+  ok({"add", "--title", "Dune", "--author", "Frank Herbert", "--pages", "500"});
+  ok({"edit", "1", "--pages", "480"});
+  const std::vector<std::string> lines = linesOf(ok({"diff", "1"}).output);
+  EXPECT_EQ(std::vector<std::string>(lines.begin() + 1, lines.end()),
+            (std::vector<std::string>{"~ 1  Emma; Jane Austen; John Murray; Novel; 1815; 1; 480",
+                                      "    (number 2 before)", "    pages: 474 -> 480",
+                                      "~ 2  Dune; Frank Herbert; ; ; 0; 0; 500",
+                                      "    (number 1 before)",
+                                      "    publisher: Chilton -> ",
+                                      "    genre: SF -> ",
+                                      "    year: 1965 -> 0",
+                                      "    edition: 1 -> 0",
+                                      "    pages: 412 -> 500"}));
+}
+
 TEST_F(HistoryTest, DiffShowsWhatChangedBetweenVersions) {
   put("CATALOGUE", kTwo);
   ok({"edit", "2", "--title", "Emma", "--year", "1816", "--pages", "500"});
