@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -473,6 +474,10 @@ INSTANTIATE_TEST_SUITE_P(
                         "show books by number, whole\nUsage: quillmere show [OPTIONS] N...\n"},
         CommandLineCase{"HelpOfHelp", {"help", "help"}, 0,
                         "Keeps a catalogue of books in the file CATALOGUE"},
+        CommandLineCase{"HelpsHelpOption", {"help", "--help"}, 0,
+                        "Keeps a catalogue of books in the file CATALOGUE"},
+        CommandLineCase{"HelpsShortHelpOption", {"help", "-h"}, 0,
+                        "Keeps a catalogue of books in the file CATALOGUE"},
         CommandLineCase{"HelpOfTwoCommands", {"help", "list", "show"}, 2, "",
                         "help takes one command at most (quillmere help help tells what it "
                         "takes)"},
@@ -564,6 +569,28 @@ TEST_F(CsvToolTest, EachCommandsHelpHasOnlyItsOwnFooter) {
                              "holds it\n                              already\n"),
             std::string::npos);
   EXPECT_NE(run({"--help"}).output.find("QUILLMERE_DIR"), std::string::npos);
+}
+
+// Every help page, the commands' own included, fits an 80-column terminal;
+// the commands are those the top help lists, so a new one is checked too.
+TEST_F(CsvToolTest, EveryHelpLineFitsEightyColumns) {
+  const std::string top = run({"--help"}).output;
+  std::vector<std::string> pages = {top};
+  std::istringstream lines(top.substr(top.find("\nCommands:\n") + 1));
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (line.size() > 2 && line.compare(0, 2, "  ") == 0 && line[2] != ' ') {
+      const std::string command = line.substr(2, line.find(' ', 2) - 2);
+      ToolOutcome help = run({command, "--help"});
+      EXPECT_EQ(help.status, 0) << command;
+      pages.push_back(help.output);
+    }
+  }
+  EXPECT_GE(pages.size(), 20u);  // the top page and its 19 commands
+  for (const std::string& page : pages) {
+    std::istringstream pageLines(page);
+    while (std::getline(pageLines, line)) EXPECT_LE(line.size(), 80u) << line;
+  }
 }
 
 TEST_F(CsvToolTest, TwoDashesEndTheOptions) {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -96,7 +97,7 @@ std::string unknownCommand(std::string_view typed) {
 }
 
 // Help that fits 80 columns: descriptions wrapped at blanks beside the
-// option names, and --wait without CLI11's {forever}.
+// option and command names, and --wait without CLI11's {forever}.
 class HelpFormatter : public CLI::Formatter {
  public:
   // quillmere's own usage names -C DIR and the menu, which CLI11 does not
@@ -112,9 +113,18 @@ class HelpFormatter : public CLI::Formatter {
     return name.substr(0, name.find('{'));  // its description tells what may follow
   }
   std::string make_option_desc(const CLI::Option* option) const override {
-    constexpr std::size_t kWidth = 80 - 30;  // beside the names' column
-    return wrappedAtBlanks(option->get_description(), kWidth);
+    return wrappedAtBlanks(option->get_description(), descriptionWidth());
   }
+  std::string make_subcommand(const CLI::App* command) const override {
+    std::ostringstream out;
+    CLI::detail::format_help(out, command->get_display_name(true),
+                             wrappedAtBlanks(command->get_description(), descriptionWidth()),
+                             get_column_width());
+    return out.str();
+  }
+
+ private:
+  std::size_t descriptionWidth() const { return 80 - get_column_width(); }  // beside the names
 };
 
 // The parser for quillmere and, of its commands, only `chosen` declared
@@ -207,7 +217,8 @@ int showHelp(int argc, char** argv) {
     return 0;
   }
   const std::string_view name = argv[2];
-  if (name == kHelp) return showHelp(2, argv);
+  // Help on help is this help, however it is asked for.
+  if (name == kHelp || name == "--help" || name == "-h") return showHelp(2, argv);
   const CommandRow* row = commandNamed(name);
   if (row == nullptr) return wrongCommandLine(unknownCommand(name));
   Parser parser(row);

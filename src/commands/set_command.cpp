@@ -72,9 +72,10 @@ CommandRun declareSet(CLI::App& command) {
   command.add_option("ARGUMENTS", options->arguments, "N... FIELD=VALUE...")->required();
   declareWait(command, options->wait);
   command.footer(
-      "Sets the books' extras, kept beside CATALOGUE: status=unread|reading|read|abandoned,\n"
-      "wanted=yes|no, shelf=TEXT, series=TEXT, series-number=N, isbn=ISBN, rating=1..5,\n"
-      "tags=a,b, notes=TEXT, added=YYYY-MM-DD. FIELD= clears the field.");
+      "Sets the books' extras, kept beside CATALOGUE:\n"
+      "status=unread|reading|read|abandoned, wanted=yes|no, shelf=TEXT, series=TEXT,\n"
+      "series-number=N, isbn=ISBN, rating=1..5, tags=a,b, notes=TEXT, added=YYYY-MM-DD.\n"
+      "FIELD= clears the field.");
   return [options] { return setExtras(*options); };
 }
 

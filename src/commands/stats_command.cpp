@@ -73,7 +73,7 @@ int showStats() {
 }  // namespace
 
 CommandRun declareStats(CLI::App& command) {
-  command.footer("Counts the books by status, those wanted, those lent (the longest lent "
+  command.footer("Counts the books by status, those wanted, those lent (the longest lent\n"
                  "first) and by shelf.");
   return [] { return showStats(); };
 }
