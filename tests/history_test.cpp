@@ -329,6 +329,28 @@ TEST_F(HistoryTest, TheNewestHundredAreAlwaysKeptAndOlderOnesWhileTheyFitInFourM
   EXPECT_EQ(get("CATALOGUE")->size(), 4u + 71 * 604);
 }
 
+// Past the newest hundred, a version stays when the versions with it come
+// to 4 MiB exactly, and goes when they would come to one byte more.
+TEST_F(HistoryTest, AnOlderVersionThatFitsTheBoundExactlyStays) {
+  // 101 versions of one book are 101 * 608 bytes and the one this change
+  // keeps, of two books, 1212: the oldest version's extras make up the rest.
+  constexpr std::uint64_t kBound = 4 << 20;
+  const std::uint64_t rest = kBound - 101 * 608 - 1212;
+  for (const std::uint64_t extras : {rest, rest + 1}) {
+    SCOPED_TRACE(extras);
+    removeTree(dir_ + "/" + kHistory);
+    ::unlink((dir_ + "/CATALOGUE.extras.jsonl").c_str());  // the last round's
+    fillHistory(dir_, 101, 1);
+    writeFile(dir_ + "/" + kHistory + "/1.extras.jsonl", std::string(extras, '\n'));
+    put("CATALOGUE", kTwo);
+    ok({"add", "--title", "T"});
+    const std::vector<std::string> lines = linesOf(*get(kHistory + "/log"));
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front().substr(0, 2), extras == rest ? "1\t" : "2\t");
+    EXPECT_EQ(version(1).has_value(), extras == rest);
+  }
+}
+
 TEST_F(HistoryTest, WhatAKilledSaveLeftGoesAndLookAlikesStay) {
   put("CATALOGUE", kTwo);
   ok({"add", "--title", "T"});
