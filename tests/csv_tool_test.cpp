@@ -466,6 +466,16 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLineCase{"TwoFiles", {"export", "a.csv", "b.csv"}, 2, "",
                         "export takes nothing more: b.csv (quillmere help export tells what it "
                         "takes)"},
+        // A second command name is no command but an argument too many.
+        CommandLineCase{"TwoCommands", {"stats", "list"}, 2, "",
+                        "stats takes nothing more: list (quillmere help stats tells what it "
+                        "takes)"},
+        CommandLineCase{"AfterTheOptionsEnd", {"stats", "--", "-x", "list"}, 2, "",
+                        "stats takes nothing more: -x list (quillmere help stats tells what it "
+                        "takes)"},
+        CommandLineCase{"BeforeAndAfterTheOptionsEnd", {"stats", "a", "--", "b"}, 2, "",
+                        "stats takes nothing more: a b (quillmere help stats tells what it "
+                        "takes)"},
         CommandLineCase{"UnknownOption", {"check", "--verbose"}, 2, "",
                         "check has no option --verbose (quillmere help check tells what it takes)"},
         CommandLineCase{"DashV", {"-V"}, 0, "quillmere 1.0.0\n"},

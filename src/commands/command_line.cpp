@@ -188,21 +188,29 @@ std::string inOwnWords(const CLI::ParseError& error) {
   return message;
 }
 
-// What `command` was given and does not take: an option, with the
-// nearest it does take, or arguments, in their order.
-std::optional<std::string> extrasProblem(const CLI::App& command, std::string_view name) {
-  std::vector<std::string> extras = command.remaining();
-  // The "--" that ends the options is kept among them, and is no extra.
-  for (std::size_t marks = extras.size() - command.remaining_size(); marks > 0; --marks) {
-    extras.erase(std::find(extras.begin(), extras.end(), "--"));
+// What `app` was left with, without the "--" that ends the options.
+std::vector<std::string> leftOver(const CLI::App& app) {
+  std::vector<std::string> left = app.remaining();
+  for (std::size_t marks = left.size() - app.remaining_size(); marks > 0; --marks) {
+    left.erase(std::find(left.begin(), left.end(), "--"));
   }
-  if (extras.empty()) return std::nullopt;
-  const std::string& extra = extras.front();
-  if (extra.starts_with("-") && extra != "-") {
-    const std::string option = extra.substr(0, extra.find('='));
+  return left;
+}
+
+// What the command chosen was given and does not take: an option, with
+// the nearest it does take, or arguments, in their order. Arguments after
+// "--" that the command has no place for are left to quillmere's own
+// parser, and are arguments even when they begin with "-".
+std::optional<std::string> extrasProblem(const Parser& parser, std::string_view name) {
+  std::vector<std::string> extras = leftOver(*parser.command);
+  if (!extras.empty() && extras.front().starts_with("-") && extras.front() != "-") {
+    const std::string option = extras.front().substr(0, extras.front().find('='));
     return std::string(name) + " has no option " + option +
-           didYouMean(option, optionNames(command));
+           didYouMean(option, optionNames(*parser.command));
   }
+  const std::vector<std::string> afterMark = leftOver(parser.app);
+  extras.insert(extras.end(), afterMark.begin(), afterMark.end());
+  if (extras.empty()) return std::nullopt;
   std::string all;
   for (const std::string& one : extras) all += (all.empty() ? "" : " ") + one;
   return std::string(name) + " takes nothing more: " + all;
@@ -247,11 +255,11 @@ int parseAndRun(int argc, char** argv) {
     if (error.get_exit_code() == 0) return parser.app.exit(error);  // --help, --version
     if (row == nullptr) return wrongCommandLine(inOwnWords(error));
     // An option mistyped explains more than what it left missing.
-    const std::optional<std::string> problem = extrasProblem(*parser.command, row->name);
+    const std::optional<std::string> problem = extrasProblem(parser, row->name);
     return wrongCommandLine(problem ? *problem : inOwnWords(error), row->name);
   }
   if (row == nullptr) return wrongCommandLine("a command must be given");
-  if (const std::optional<std::string> problem = extrasProblem(*parser.command, row->name)) {
+  if (const std::optional<std::string> problem = extrasProblem(parser, row->name)) {
     return wrongCommandLine(*problem, row->name);
   }
   startCommand(describeChange(argc, argv));
