@@ -313,6 +313,10 @@ INSTANTIATE_TEST_SUITE_P(
                   "quillmere: the pager (false) failed with exit status 1; --no-pager writes the "
                   "table directly\n",
                   false, showingAll(60)},
+        PagerCase{"APagerThatFailsShowingWhatASearchFound", {"PAGER=false"}, 1,
+                  "quillmere: the pager (false) failed with exit status 1; --no-pager writes the "
+                  "table directly\n",
+                  false, {"search", "number"}},
         // Quit after the first line: the rest finds no reader, and that is
         // no failure.
         PagerCase{"APagerQuitEarly", {"PAGER=head -n 1"}, 0, "", false},
