@@ -112,13 +112,14 @@ INSTANTIATE_TEST_SUITE_P(
                    "'TITLE'\t'AUTHOR (first, last)'\t'DATE'\t'PUBLICATION INFO'\t'TAGS'\n"
                    "Emma\tJane Austen\t1815\tJohn Murray (1815)\tnovel\n",
                    {{"Emma", "Jane Austen", "John Murray", "novel", 1815, 0, 0}}},
+        // Its tags' blank items are passed over for the genre.
         FormatCase{"Libib",
                    "item_type,title,creators,first_name,last_name,ean_isbn13,upc_isbn10,"
                    "description,publisher,publish_date,group,tags,notes,price,length,"
                    "number_of_discs,number_of_players,age_group,ensemble,aspect_ratio,esrb,rating,"
                    "review,review_date,status,began,completed,added,copies\n"
                    "book,Neuromancer,William Gibson,William,Gibson,9780441569595,0441569595,,Ace,"
-                   "1984-07-01,,\"cyberpunk,sf\",,,271,,,,,,,,,,,,,,1\n",
+                   "1984-07-01,,\", ,cyberpunk,sf\",,,271,,,,,,,,,,,,,,1\n",
                    {{"Neuromancer", "William Gibson", "Ace", "cyberpunk", 1984, 0, 271}},
                    "in.csv: not kept: item_type, first_name, last_name, copies (the catalogue has no field for them)\n"},
         FormatCase{"Calibre",
