@@ -415,6 +415,25 @@ TEST_F(ExtrasTest, AnExtrasFileThatCannotBeReadIsLeftAloneAndSaid) {
                                           "as it is\n"),
             std::string::npos)
       << checked.output;
+  // A listing reads the extras only when it shows them, and says it could
+  // not only then.
+  struct Listed {
+    std::vector<std::string> args;
+    bool showsExtras;
+  };
+  for (const Listed& listed : {Listed{{"list", "--format", "tsv"}, false},
+                               Listed{{"list", "--format", "json"}, true},
+                               Listed{{"show", "1", "--format", "tsv"}, false},
+                               Listed{{"show", "1", "--format", "table"}, false},
+                               Listed{{"show", "1", "--fields", "title"}, false},
+                               Listed{{"show", "1", "--fields", "title,status"}, true},
+                               Listed{{"show", "1"}, true},
+                               Listed{{"show", "1", "--format", "csv"}, true}}) {
+    const ToolOutcome got = runCommand(dir_, listed.args, kNobody);
+    EXPECT_EQ(got.status, 0) << listed.args[0] << listed.args.back();
+    EXPECT_EQ(got.errors.find("extras cannot be read") != std::string::npos, listed.showsExtras)
+        << listed.args[0] << " " << listed.args.back() << ": " << got.errors;
+  }
   // The menu says so on standard error, its dialogue as it is.
   Session menu = script("3\n");
   menu.directory = dir_;

@@ -18,7 +18,9 @@ struct ShowOptions {
 };
 
 int showBooks(const ShowOptions& options) {
-  if (!loadCatalogueForCommand(false)) return 1;
+  // As list: extras that are not shown are not read, nor missed.
+  const Extras extras = listingShowsExtras(options.listing) ? Extras::kRead : Extras::kLeftAlone;
+  if (!loadCatalogueForCommand(false, extras)) return 1;
   std::vector<std::int32_t> indices;
   for (const std::string& text : options.numbers) {
     const std::optional<std::int32_t> number = bookNumberOrSay(text);
