@@ -107,6 +107,8 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"RxvtControlShiftKeyIsSkipped", "\x1b[2@y", 'y', -1, "y"},
         KeyCase{"BackTabIsSkipped", "\x1b[Zy", 'y', -1, "y"},
         KeyCase{"KeypadKeyIsSkipped", "\x1bOMy", 'y', -1, "y"},
+        // Parameters come before intermediates: one after them ends it.
+        KeyCase{"AParameterAfterAnIntermediateIsAKeyOfItsOwn", "\x1b[/0y", '0', -1, "0", "y"},
         KeyCase{"AControlInsideASequenceIsAKeyOfItsOwn", "\x1b[1\x03", 3, -1, "\x03"},
         KeyCase{"CtrlAtInsideASequenceIsAKeyOfItsOwn", std::string("\x1b[1\0y", 5), 0, -1,
                 std::string(1, '\0'), "y"},
