@@ -291,6 +291,20 @@ TEST_F(CommandTest, RemoveSaysHowNumbersMoveAndKeepsThePrevious) {
             kTsvHeader + tsv(10, left[9]) + "Removed 1 book. No other book's number changes.\n");
 }
 
+// The slots a removal empties end at the catalogue's room.
+TEST_F(CommandTest, RemoveFromAFullCatalogue) {
+  std::vector<StoredBook> books;
+  for (int i = 1; i <= 1000; ++i) books.push_back({"Book " + std::to_string(i), "A", "P", "G", 1, 1, 1});
+  put(books);
+  ToolOutcome got = run({"remove", "--yes", "1000", "1"});
+  EXPECT_EQ(got.status, 0) << got.errors;
+  EXPECT_TRUE(got.output.ends_with("Removed 2 books. Books 2 to 999 are now 1 to 998.\n"))
+      << got.output.substr(got.output.size() - 100);
+  books.pop_back();
+  books.erase(books.begin());
+  EXPECT_EQ(catalogue(), fileImage(books));
+}
+
 TEST_F(CommandTest, RemoveWithoutATerminalNeedsYes) {
   put({kDune, kEmma});
   ToolOutcome got = run({"remove", "1"});
