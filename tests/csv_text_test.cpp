@@ -386,5 +386,32 @@ TEST(CutTexts, NeverSplitACharacter) {
   }
 }
 
+// Bytes that are no UTF-8 character are cut where the room ends: a run of
+// continuation bytes, after a lead byte or none, is not lost whole, nor is
+// a whole character or other byte before a stray one.
+TEST(CutTexts, BytesThatAreNoCharacterAreCutAtTheRoomsEnd) {
+  const CsvRow header{1, {"Title", "Author", "Publisher", "Genre", "Copyright", "Edition", "Pages"}};
+  std::vector<CsvProblem> problems;
+  BookColumns columns(header, problems);
+  ASSERT_TRUE(columns.usable());
+  const std::string run(400, '\xa9');
+  struct Case {
+    std::string title;
+    std::size_t kept;
+  };
+  for (const Case& c : {Case{"\xc3" + run, 199}, Case{run, 199}, Case{"a" + run, 199},
+                        Case{std::string(199, 'a') + run, 199},
+                        Case{std::string(195, 'a') + "\xf1\x80\x80\x80\x80b", 199},
+                        Case{std::string(197, 'a') + "\xc3\xa9" + run, 199},
+                        // A character that the end falls inside still goes whole.
+                        Case{std::string(196, 'a') + "\xf1\x80\x80\x80" + run, 196},
+                        Case{std::string(198, 'a') + "\xc3\xa9" + run, 198}}) {
+    Book book;
+    RowReading cut = columns.read({2, {c.title, "A", "P", "G", "1", "2", "3"}}, book, true);
+    ASSERT_EQ(cut.cuts.size(), 1u);
+    EXPECT_EQ(std::string(book.title), c.title.substr(0, c.kept)) << c.kept;
+  }
+}
+
 }  // namespace
 }  // namespace quillmere::csv

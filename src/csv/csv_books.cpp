@@ -282,11 +282,17 @@ std::string shown(std::string_view value) {
 }
 
 // How many bytes of `text` fit in `room` without splitting a UTF-8
-// character.
+// character. Only a character that the room's end falls inside goes:
+// continuation bytes that belong to none are cut like any other byte,
+// rather than taking the text before them along.
 std::size_t wholeCharactersIn(std::string_view text, std::size_t room) {
-  std::size_t n = std::min(room, text.size());
-  while (n > 0 && n < text.size() && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
-  return n;
+  if (text.size() <= room) return text.size();
+  const auto byteAt = [&](std::size_t at) { return static_cast<unsigned char>(text[at]); };
+  std::size_t start = room;  // of the character the end may fall inside
+  for (int back = 0; back < 3 && start > 0 && (byteAt(start) & 0xC0) == 0x80; ++back) --start;
+  const unsigned char lead = byteAt(start);
+  const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+  return start + length > room ? start : room;
 }
 
 }  // namespace
