@@ -572,7 +572,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "book,Neuromancer,William Gibson,William,Gibson,9780441569595,0441569595,,Ace,"
                     "1984-07-01,,\"cyberpunk,sf\",signed,,271,,,,,,,4,,,Completed,,,2020-03-04,1\n"
                     "book,Emma,Jane Austen,Jane,Austen,,,,Penguin,2003,,,,,474,,,,,,,,,,Not begun,,,"
-                    "2020-03-05,1\n",
+                    "2020-03-05T14:02:11Z,1\n",  // the time is left out
                     {{{"status", "read"}, {"isbn", "9780441569595"}, {"rating", 4},
                       {"tags", {"cyberpunk", "sf"}}, {"notes", "signed"}, {"added", "2020-03-04"}},
                      {{"status", "unread"}, {"added", "2020-03-05"}}}},
