@@ -162,6 +162,18 @@ TEST_F(HistoryTest, DiffListsTheBooksChangedInTheirOrderNow) {
                                       "    pages: 412 -> 500"}));
 }
 
+// Of two books now that could each be the one changed, the first is.
+TEST_F(HistoryTest, DiffPairsAChangedBookWithTheFirstThatMatches) {
+  put("CATALOGUE", fileImage({kDune}));
+  ok({"add", "--title", "Dune", "--author", "Frank Herbert", "--year", "1990"});
+  ok({"edit", "1", "--year", "1995"});
+  const std::vector<std::string> lines = linesOf(ok({"diff", "1"}).output);
+  EXPECT_EQ(std::vector<std::string>(lines.begin() + 1, lines.end()),
+            (std::vector<std::string>{"~ 1  Dune; Frank Herbert; Chilton; SF; 1995; 1; 412",
+                                      "    year: 1965 -> 1995",
+                                      "+ 2  Dune; Frank Herbert; ; ; 1990; 0; 0"}));
+}
+
 TEST_F(HistoryTest, DiffShowsWhatChangedBetweenVersions) {
   put("CATALOGUE", kTwo);
   ok({"edit", "2", "--title", "Emma", "--year", "1816", "--pages", "500"});
