@@ -323,6 +323,12 @@ INSTANTIATE_TEST_SUITE_P(
         // A shell command: sh runs it, and says when it cannot.
         PagerCase{"AShellCommandThatIsNotThere", {"PAGER=no-such-pager 'x'"}, 0,
                   "/bin/sh: 1: no-such-pager: not found\n", true},
+        PagerCase{"AShellCommandThatCannotRun", {"PAGER=/dev/null 'x'"}, 0,
+                  "/bin/sh: 1: /dev/null: Permission denied\n", true},
+        PagerCase{"AShellCommandThatFails", {"PAGER=cat >/dev/null; exit 3"}, 1,
+                  "quillmere: the pager (cat >/dev/null; exit 3) failed with exit status 3; "
+                  "--no-pager writes the table directly\n",
+                  false},
         PagerCase{"AShellCommand", {"PAGER=cat | cat"}, 0, "", true},
         // The pager starts with the signals the program holds at their
         // defaults: a quit is its own end.
