@@ -272,6 +272,21 @@ INSTANTIATE_TEST_SUITE_P(
                                   "CATALOGUE was saved since\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(UnsavedWorkTest, DeclinedWorkThatCannotBeSetAsideStaysWhereItIs) {
+  atTerminal({entering({kEmma}), {{kChooseIt, "", false, SIGKILL}}});
+  const std::optional<std::string> work = readFile(dir_ + "/" + kJournal);
+  ASSERT_TRUE(work.has_value());
+  Outcome got = atTerminal({{{kRestore, "n"}}, kQuitWithoutSaving},
+                           {{"rename", "", 1, "EACCES", "", kJournal}});
+  EXPECT_EQ(got.status, 0);
+  EXPECT_EQ(got.errors, "quillmere: cannot set the unsaved work aside (Permission denied): it "
+                        "stays in .quillmere-unsaved, and this session's work is not kept "
+                        "there\n");
+  EXPECT_EQ(got.output.find("Kept as "), std::string::npos) << got.output;
+  EXPECT_EQ(readFile(dir_ + "/" + kJournal), work);
+  for (const std::string& name : got.files) EXPECT_FALSE(name.starts_with(".quillmere-unsaved-"));
+}
+
 TEST_F(UnsavedWorkTest, RecoverDiscardsAndRefusesWhatIsNotThere) {
   ToolOutcome none = runCommand(dir_, {"recover"});
   EXPECT_EQ(none.status, 1);

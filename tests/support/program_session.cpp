@@ -380,9 +380,14 @@ namespace {
 
 std::string injection(const Fault& fault, int when);
 
+// strace's own messages kept off the program's standard error, that of a
+// path given to -P that already exists among them.
+constexpr const char kStraceQuiet[] =
+    "--quiet=attach,exit,path-resolution,personality,thread-execve";
+
 // strace injecting `faults`, each counted among the calls on its path.
 std::vector<std::string> pathInjections(const std::vector<Fault>& faults, const std::string& dir) {
-  std::vector<std::string> wrapper{"strace", "-f", "-qq"};
+  std::vector<std::string> wrapper{"strace", "-f", kStraceQuiet};
   std::string syscalls;
   for (const Fault& fault : faults) {
     if (fault.path.empty()) throw std::logic_error("a fault at a terminal needs its path");
@@ -513,8 +518,7 @@ int callNumber(const Fault& fault, const std::string& log) {
 std::vector<std::string> injectionsFor(const Session& session) {
   Session plain = session;
   plain.faults.clear();
-  std::vector<std::string> wrapper{"strace", "-f",
-                                   "--quiet=attach,exit,path-resolution,personality,thread-execve"};
+  std::vector<std::string> wrapper{"strace", "-f", kStraceQuiet};
   for (const Fault& fault : session.faults) {
     if (!fault.path.empty()) wrapper.insert(wrapper.end(), {"-P", fault.path});
   }
