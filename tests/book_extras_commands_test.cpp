@@ -473,6 +473,17 @@ TEST_F(ExtrasTest, ListingsOfLongExtrasFitTheirRoom) {
   // Compared as a whole: a 20000-byte difference is no message to read.
   EXPECT_TRUE(emma["notes"] == notes);
   EXPECT_TRUE(emma["tags"] == tagList);
+  // Notes that JSON writes as six bytes a byte (\u0001), on every book and
+  // with no long tags, so that no room reserved for another field is left
+  // over for them.
+  const std::string controls = "n" + std::string(20000, '\x01') + "n";
+  ok({"set", "1", "2", "3", "notes=" + controls, "tags="});
+  for (const char* format : {"json", "jsonl"}) {
+    SCOPED_TRACE(format);
+    const ToolOutcome all = ok({"list", "--no-pager", "--format", format});
+    EXPECT_EQ(all.errors, "");
+    EXPECT_GT(all.output.size(), 3 * 6 * 20000u);
+  }
 }
 
 // Each service's own columns for what the catalogue now keeps, from
