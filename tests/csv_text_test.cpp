@@ -401,7 +401,7 @@ TEST(CutTexts, BytesThatAreNoCharacterAreCutAtTheRoomsEnd) {
   };
   for (const Case& c : {Case{"\xc3" + run, 199}, Case{run, 199}, Case{"a" + run, 199},
                         Case{std::string(199, 'a') + run, 199},
-                        Case{std::string(195, 'a') + "\xf1\x80\x80\x80\x80b", 199},
+                        Case{std::string(195, 'a') + "\xf1\x80\x80\x80\x80" "b", 199},
                         Case{std::string(197, 'a') + "\xc3\xa9" + run, 199},
                         // A character that the end falls inside still goes whole.
                         Case{std::string(196, 'a') + "\xf1\x80\x80\x80" + run, 196},
