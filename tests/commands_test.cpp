@@ -272,9 +272,15 @@ TEST_F(CommandTest, AFullCatalogueTakesNoMoreBooks) {
 
 // --- remove
 
+// Books 1 to n, each titled by its number.
+std::vector<StoredBook> numberedBooks(int n) {
+  std::vector<StoredBook> books;
+  for (int i = 1; i <= n; ++i) books.push_back({"Book " + std::to_string(i), "A", "P", "G", 1, 1, 1});
+  return books;
+}
+
 TEST_F(CommandTest, RemoveSaysHowNumbersMoveAndKeepsThePrevious) {
-  std::vector<StoredBook> twelve;
-  for (int i = 1; i <= 12; ++i) twelve.push_back({"Book " + std::to_string(i), "A", "P", "G", 1, 1, 1});
+  const std::vector<StoredBook> twelve = numberedBooks(12);
   put(twelve);
   ToolOutcome got = run({"remove", "--yes", "7", "3"});
   EXPECT_EQ(got.status, 0) << got.errors;
@@ -293,8 +299,7 @@ TEST_F(CommandTest, RemoveSaysHowNumbersMoveAndKeepsThePrevious) {
 
 // The slots a removal empties end at the catalogue's room.
 TEST_F(CommandTest, RemoveFromAFullCatalogue) {
-  std::vector<StoredBook> books;
-  for (int i = 1; i <= 1000; ++i) books.push_back({"Book " + std::to_string(i), "A", "P", "G", 1, 1, 1});
+  std::vector<StoredBook> books = numberedBooks(1000);
   put(books);
   ToolOutcome got = run({"remove", "--yes", "1000", "1"});
   EXPECT_EQ(got.status, 0) << got.errors;
