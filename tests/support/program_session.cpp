@@ -380,8 +380,8 @@ namespace {
 
 std::string injection(const Fault& fault, int when);
 
-// strace's own messages kept off the program's standard error, that of a
-// path given to -P that already exists among them.
+// strace's own messages, which would land in the program's standard
+// error: among them the note that a path given to -P exists already.
 constexpr const char kStraceQuiet[] =
     "--quiet=attach,exit,path-resolution,personality,thread-execve";
 
