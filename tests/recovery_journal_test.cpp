@@ -199,14 +199,52 @@ TEST_F(JournalTest, OnACatalogueSavedSinceOnlyTheBooksEnteredGoInAtTheEnd) {
   EXPECT_STREQ(catalogue_.books[3]->title, "Persuasion") << "its own book keeps its edit";
 }
 
-TEST_F(JournalTest, NoBookGoesPastTheCatalogueRoom) {
-  hold(std::vector<StoredBook>(kMaxBooks - 1, kDune));
+// Applied in part, the rest of the work would be lost: work that does not
+// all fit changes nothing, on either catalogue.
+TEST_F(JournalTest, WorkThatDoesNotAllFitChangesNothing) {
+  for (const bool same : {false, true}) {
+    SCOPED_TRACE(same ? "the same catalogue" : "a catalogue saved since");
+    resetCatalogue(catalogue_);
+    hold(std::vector<StoredBook>(kMaxBooks - 1, kDune));
+    Journal journal;
+    Book edited = bookOf(kDune);
+    std::strcpy(edited.title, "Edited");
+    journal.entries = {{'C', 0, edited},
+                       {'E', kMaxBooks - 1, bookOf(kEmma)},
+                       {'E', kMaxBooks, bookOf(kEmma)}};
+    const JournalApplied applied = applyJournal(journal, same, catalogue_);
+    EXPECT_EQ(applied.leftOut, 1);
+    EXPECT_TRUE(applied.entered.empty());
+    EXPECT_TRUE(applied.changed.empty());
+    EXPECT_EQ(catalogue_.count, kMaxBooks - 1);
+    EXPECT_EQ(catalogue_.books[kMaxBooks - 1], nullptr);
+    EXPECT_STREQ(catalogue_.books[0]->title, "Dune");
+  }
+}
+
+// An edit of a book past the end, in the catalogue the work was done on,
+// finds no book: nothing of that work is made either.
+TEST_F(JournalTest, AnEditOfNoBookChangesNothing) {
+  hold({kDune});
   Journal journal;
-  journal.entries = {{'E', kMaxBooks - 1, bookOf(kEmma)}, {'E', kMaxBooks, bookOf(kEmma)}};
-  const JournalApplied applied = applyJournal(journal, false, catalogue_);
-  EXPECT_EQ(applied.entered.size(), 1u);
+  journal.entries = {{'E', 1, bookOf(kEmma)}, {'C', 2, bookOf(kEmma)}};
+  const JournalApplied applied = applyJournal(journal, true, catalogue_);
   EXPECT_EQ(applied.leftOut, 1);
-  EXPECT_EQ(catalogue_.count, kMaxBooks);
+  EXPECT_EQ(catalogue_.count, 1);
+  EXPECT_EQ(catalogue_.books[1], nullptr);
+}
+
+TEST_F(JournalTest, NoMemoryForABookChangesNothing) {
+  hold({kDune});
+  Journal journal;
+  journal.entries = {{'E', 1, bookOf(kEmma)}, {'E', 2, bookOf(kEmma)}, {'E', 3, bookOf(kEmma)}};
+  failNthBookAllocation(2);
+  const JournalApplied applied = applyJournal(journal, false, catalogue_);
+  failNthBookAllocation(0);
+  EXPECT_EQ(applied.leftOut, 2) << "the second book and the third found no memory";
+  EXPECT_TRUE(applied.entered.empty());
+  EXPECT_EQ(catalogue_.count, 1);
+  for (int slot = 1; slot <= 3; ++slot) EXPECT_EQ(catalogue_.books[slot], nullptr) << slot;
 }
 
 }  // namespace

@@ -161,23 +161,41 @@ TEST_F(UnsavedWorkTest, ACatalogueSavedMeanwhileGetsOnlyTheBooksEntered) {
 }
 
 // Books entered that no longer fit once another program has filled the
-// catalogue are said not to have fitted.
-TEST_F(UnsavedWorkTest, ABookThatNoLongerFitsIsSaidNotToHaveFitted) {
+// catalogue: restoring only some would lose the others, so none are, and
+// the work is set aside whole, to be applied once there is room.
+TEST_F(UnsavedWorkTest, WorkThatNoLongerFitsIsSetAsideWhole) {
   std::vector<StoredBook> books(997);
   for (std::size_t i = 0; i < books.size(); ++i) books[i].title = "Book " + std::to_string(i + 1);
   writeFile(dir_ + "/CATALOGUE", fileImage(books));
   atTerminal({entering({kEmma, kHobbit}), {{kChooseIt, "", false, SIGKILL}}});
+  const std::optional<std::string> work = readFile(dir_ + "/" + kJournal);
+  ASSERT_TRUE(work.has_value());
   for (const std::string title : {"Other", "Another"}) {
     ASSERT_EQ(runCommand(dir_, {"add", "--title", title}).status, 0);
     books.push_back({title});
   }
   Outcome got = atTerminal({{{kRestore, "y"}}, kSaveAndQuit});
-  EXPECT_NE(got.output.find("Restore it? (Y/N): y\r\nRestored 1 book entered, 0 edited; 1 did "
-                            "not fit. Save to keep them.\r\n"),
+  std::string aside;
+  for (const std::string& name : got.files) {
+    if (name.starts_with(".quillmere-unsaved-")) aside = name;
+  }
+  ASSERT_FALSE(aside.empty()) << got.output.substr(0, 600);
+  EXPECT_NE(got.output.find("Restore it? (Y/N): y\r\nIt cannot be restored: 1 of its changes "
+                            "finds no room in CATALOGUE, which holds at most 1000 books.\r\n"
+                            "Kept as " + aside + ": quillmere recover " + aside +
+                            " --apply adds it to the catalogue.\r\n"),
             std::string::npos)
       << got.output.substr(0, 600);
-  books.push_back(kEmma);
   EXPECT_EQ(got.catalogue, fileImage(books));
+  EXPECT_EQ(readFile(dir_ + "/" + aside), work);
+
+  // Room made, the whole work goes in.
+  ASSERT_EQ(runCommand(dir_, {"remove", "--yes", "1"}).status, 0);
+  books.erase(books.begin());
+  ToolOutcome applied = runCommand(dir_, {"recover", aside, "--apply"});
+  EXPECT_EQ(applied.status, 0) << applied.errors;
+  books.insert(books.end(), {kEmma, kHobbit});
+  EXPECT_EQ(readFile(dir_ + "/CATALOGUE"), fileImage(books));
 }
 
 TEST_F(UnsavedWorkTest, ABookEnteredAndThenEditedIsRestoredAsEditedEvenOnAChangedCatalogue) {
@@ -226,13 +244,15 @@ TEST_F(UnsavedWorkTest, DeclinedWorkIsSetAsideAndRecoverAppliesItFromAShell) {
   EXPECT_EQ(readFile(dir_ + "/CATALOGUE"), fileImage({kDune}));
 }
 
-// Work applied to a catalogue saved since, which has room for only part
-// of it: it says how much was left out, in the singular and the plural.
+// Work applied to a catalogue saved since: the edits of books that were
+// there are left out, as the footer says, and said to be; work with room
+// for only part of it is refused whole, the work kept byte for byte.
 struct LeftOutCase {
   const char* name;
   int addedSince;  // to a catalogue with room for 3 books more
   int edits;
-  const char* said;
+  int status;
+  const char* said;  // on standard output, or standard error when refused
 };
 
 class LeftOutTest : public UnsavedWorkTest, public ::testing::WithParamInterface<LeftOutCase> {};
@@ -247,7 +267,8 @@ TEST_P(LeftOutTest, RecoverApplySaysWhatDidNotFitOrApply) {
   for (int n = 1; n <= c.edits; ++n) session.push_back(retitling(n, "Edited"));
   session.push_back({{kChooseIt, "", false, SIGKILL}});
   atTerminal(session);
-  ASSERT_TRUE(has(kJournal));
+  const std::optional<std::string> work = readFile(dir_ + "/" + kJournal);
+  ASSERT_TRUE(work.has_value());
   for (int n = 0; n < c.addedSince; ++n) {
     const std::string title = "Added " + std::to_string(n);
     const ToolOutcome added = runCommand(dir_, {"add", "--title", title});
@@ -256,20 +277,33 @@ TEST_P(LeftOutTest, RecoverApplySaysWhatDidNotFitOrApply) {
   }
 
   ToolOutcome applied = runCommand(dir_, {"recover", "--apply"});
-  EXPECT_EQ(applied.status, 0) << applied.errors;
-  EXPECT_NE(applied.output.find(c.said), std::string::npos) << applied.output;
-  if (books.size() < kRoom) books.push_back(kEmma);
+  EXPECT_EQ(applied.status, c.status) << applied.errors;
+  if (c.status == 0) {
+    EXPECT_NE(applied.output.find(c.said), std::string::npos) << applied.output;
+    books.insert(books.end(), {kEmma, kHobbit});
+    EXPECT_FALSE(has(kJournal));
+  } else {
+    EXPECT_EQ(applied.output, "");
+    EXPECT_EQ(applied.errors, "quillmere: the unsaved work in ./.quillmere-unsaved cannot be "
+                              "applied: " + std::string(c.said) +
+                              "; nothing was recovered, and the work is kept\n");
+    EXPECT_EQ(readFile(dir_ + "/" + kJournal), work);
+  }
   EXPECT_EQ(readFile(dir_ + "/CATALOGUE"), fileImage(books));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Recover, LeftOutTest,
-    ::testing::Values(LeftOutCase{"OneOfEach", 2, 1,
-                                  ": +1 -0 ~0; 1 change did not fit; 1 edit left out, as "
-                                  "CATALOGUE was saved since\n"},
-                      LeftOutCase{"TwoOfEach", 3, 2,
-                                  ": +0 -0 ~0; 2 changes did not fit; 2 edits left out, as "
-                                  "CATALOGUE was saved since\n"}),
+    ::testing::Values(LeftOutCase{"EditsLeftOut", 1, 2, 0,
+                                  ": +2 -0 ~0; 2 edits left out, as CATALOGUE was saved since\n"},
+                      LeftOutCase{"OneEditLeftOut", 1, 1, 0,
+                                  ": +2 -0 ~0; 1 edit left out, as CATALOGUE was saved since\n"},
+                      LeftOutCase{"OneWithoutRoom", 2, 1, 1,
+                                  "1 of its changes finds no room in CATALOGUE, which holds at "
+                                  "most 1000 books"},
+                      LeftOutCase{"TwoWithoutRoom", 3, 0, 1,
+                                  "2 of its changes find no room in CATALOGUE, which holds at "
+                                  "most 1000 books"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(UnsavedWorkTest, DeclinedWorkThatCannotBeSetAsideStaysWhereItIs) {

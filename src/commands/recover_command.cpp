@@ -85,13 +85,14 @@ int recover(const RecoverOptions& options) {
   copyCatalogue(catalogue, *before);
   const bool same = journal.stamp == stampOf(cataloguePath());
   const JournalApplied applied = applyJournal(journal, same, catalogue);
+  if (applied.leftOut > 0) {
+    complain("the unsaved work in " + path + " cannot be applied: " + noRoomFor(applied.leftOut) +
+             "; nothing was recovered, and the work is kept");
+    return 1;
+  }
   const CatalogueChanges changes = compareCatalogues(*before, catalogue);
   std::string said = "Applied the unsaved work from " + localTimeText(journal.began) + ": " +
                      changeCounts(changes);
-  if (applied.leftOut > 0) {
-    said += "; " + std::to_string(applied.leftOut) +
-            (applied.leftOut == 1 ? " change did not fit" : " changes did not fit");
-  }
   if (applied.editsSkipped > 0) {
     said += "; " + std::to_string(applied.editsSkipped) +
             (applied.editsSkipped == 1 ? " edit" : " edits") +

@@ -79,20 +79,22 @@ void offer(const std::string& path, const Journal& found) {
   }
   if ((sameCatalogue || found.entered() > 0) && askYesNo("Restore it? (Y/N): ")) {
     const JournalApplied applied = applyJournal(found, sameCatalogue, theCatalogue());
-    if (sameCatalogue) {
-      journal->carryOn();
-    } else {
-      // Kept again as this session's work, on the catalogue as it is now.
-      journal->finish();
-      for (std::int32_t slot : applied.entered) keep('E', slot);
+    if (applied.leftOut == 0) {
+      if (sameCatalogue) {
+        journal->carryOn();
+      } else {
+        // Kept again as this session's work, on the catalogue as it is now.
+        journal->finish();
+        for (std::int32_t slot : applied.entered) keep('E', slot);
+      }
+      say("Restored " +
+          workDone(static_cast<int>(applied.entered.size()),
+                   static_cast<int>(applied.changed.size())) +
+          ". Save to keep them.");
+      writeText("\n");
+      return;
     }
-    say("Restored " +
-        workDone(static_cast<int>(applied.entered.size()),
-                 static_cast<int>(applied.changed.size())) +
-        (applied.leftOut > 0 ? "; " + std::to_string(applied.leftOut) + " did not fit" : "") +
-        ". Save to keep them.");
-    writeText("\n");
-    return;
+    say("It cannot be restored: " + noRoomFor(applied.leftOut) + ".");
   }
   const std::string aside = asideName(path, found.began);
   if (std::rename(path.c_str(), aside.c_str()) != 0) {

@@ -80,6 +80,11 @@ std::string workDone(int entered, int edited) {
          std::to_string(edited) + " edited";
 }
 
+std::string noRoomFor(int leftOut) {
+  return std::to_string(leftOut) + " of its changes " + (leftOut == 1 ? "finds" : "find") +
+         " no room in CATALOGUE, which holds at most " + std::to_string(kMaxBooks) + " books";
+}
+
 std::string Journal::summary() const {
   return "Unsaved work from " + localTimeText(began) + ": " + workDone(entered(), edited());
 }
@@ -134,29 +139,30 @@ JournalRead readJournal(const std::string& path, Journal& journal) {
 }
 
 JournalApplied applyJournal(const Journal& journal, bool sameCatalogue, Catalogue& catalogue) {
+  // Every change's slot is found before anything is changed, so that work
+  // that does not all fit leaves the catalogue as it was.
   JournalApplied applied;
+  std::vector<std::int32_t> target(journal.entries.size(), -1);  // -1: left out
   std::map<std::int32_t, std::int32_t> placed;  // a book entered: its slot then, and now
-  for (const JournalEntry& entry : journal.entries) {
+  std::int32_t count = catalogue.count;
+  for (std::size_t i = 0; i < journal.entries.size(); ++i) {
+    const JournalEntry& entry = journal.entries[i];
     if (entry.kind == 'E') {
-      Book* book = (!sameCatalogue || entry.slot == catalogue.count) && catalogue.count < kMaxBooks
-                       ? makeBook(catalogue, catalogue.count)
-                       : nullptr;
-      if (book == nullptr) {
+      if ((!sameCatalogue || entry.slot == count) && count < kMaxBooks) {
+        placed[entry.slot] = count;
+        applied.entered.push_back(target[i] = count++);
+      } else {
         ++applied.leftOut;
-        continue;
       }
-      *book = entry.book;
-      placed[entry.slot] = catalogue.count;
-      applied.entered.push_back(catalogue.count++);
       continue;
     }
     // A book entered in this work is changed wherever it went; a book that
     // was there before only in the catalogue the work was done on.
     const auto found = placed.find(entry.slot);
     if (found != placed.end()) {
-      *catalogue.books[found->second] = entry.book;
-    } else if (sameCatalogue && entry.slot < catalogue.count) {
-      *catalogue.books[entry.slot] = entry.book;
+      target[i] = found->second;
+    } else if (sameCatalogue && entry.slot < count) {
+      target[i] = entry.slot;
       if (std::find(applied.changed.begin(), applied.changed.end(), entry.slot) ==
           applied.changed.end()) {
         applied.changed.push_back(entry.slot);
@@ -167,6 +173,20 @@ JournalApplied applyJournal(const Journal& journal, bool sameCatalogue, Catalogu
       ++applied.editsSkipped;
     }
   }
+  for (std::int32_t slot = catalogue.count; applied.leftOut == 0 && slot < count; ++slot) {
+    if (makeBook(catalogue, slot) != nullptr) continue;
+    applied.leftOut = count - slot;  // no memory for these
+    for (std::int32_t made = catalogue.count; made < slot; ++made) catalogue.books[made].reset();
+  }
+  if (applied.leftOut > 0) {
+    applied.entered.clear();
+    applied.changed.clear();
+    return applied;
+  }
+  for (std::size_t i = 0; i < journal.entries.size(); ++i) {
+    if (target[i] >= 0) *catalogue.books[target[i]] = journal.entries[i].book;
+  }
+  catalogue.count = count;
   return applied;
 }
 

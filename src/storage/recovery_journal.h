@@ -63,15 +63,20 @@ JournalRead readJournal(const std::string& path, Journal& journal);
 // was done on, every change is made again as it was made; otherwise only
 // the books entered are added at its end, since a changed book's number
 // may now be another book's (a book entered in this work keeps its
-// changes either way). Books beyond kMaxBooks are left out. Gives the
-// slots the changes went to.
+// changes either way). Gives the slots the changes went to. Work that does
+// not all fit in kMaxBooks changes nothing, and only `leftOut` is given:
+// applied in part, the rest would be lost.
 struct JournalApplied {
   std::vector<std::int32_t> entered;
   std::vector<std::int32_t> changed;
-  int leftOut = 0;       // changes that found no room or no book to change
+  int leftOut = 0;       // changes that would find no room or no book to change
   int editsSkipped = 0;  // edits of books in a catalogue saved since
 };
 JournalApplied applyJournal(const Journal& journal, bool sameCatalogue, Catalogue& catalogue);
+
+// Why work with `leftOut` changes that found no room was not applied:
+// "2 of its changes find no room in CATALOGUE, which holds at most 1000 books".
+std::string noRoomFor(int leftOut);
 
 // Appends the menu's changes to the journal at `path`, each synced before
 // it returns. The file is made (0600, never through a link) by the first
