@@ -403,5 +403,38 @@ INSTANTIATE_TEST_SUITE_P(
                     {"rename", "\"CATALOGUE\")", 1, "EIO"}, true}),
     [](const auto& info) { return info.param.name; });
 
+// CATALOGUE's rename fails after the new extras file took its place, and
+// so does the old one's way back: the old one is not removed with its
+// second name, but kept there and named.
+TEST(ExtrasSaveFault, OldExtrasThatCannotGoBackAreKept) {
+  std::optional<std::string> extrasBefore, extrasAfter, kept;
+  Fault fault{"rename", "\"CATALOGUE\")", 1, "EIO"};
+  fault.onward = true;
+  Session s = commandSession({"set", "1", "status=read"}, kTwo, {fault}, [&](const std::string& dir) {
+    ASSERT_EQ(runCommand(dir, {"set", "2", "status=unread"}).status, 0);
+    extrasBefore = readFile(dir + "/CATALOGUE.extras.jsonl");
+  });
+  std::string keptName;
+  s.inspect = [&](const std::string& dir) {
+    extrasAfter = readFile(dir + "/CATALOGUE.extras.jsonl");
+    for (const std::string& name : listDirectory(dir)) {
+      if (name.starts_with(".CATALOGUE.extras.jsonl.")) keptName = name;
+    }
+    kept = readFile(dir + "/" + keptName);
+  };
+  const Outcome got = runProgram(s);
+  EXPECT_EQ(got.status, 1);
+  EXPECT_EQ(got.catalogue, kTwo);
+  ASSERT_FALSE(keptName.empty()) << got.errors;
+  ASSERT_TRUE(extrasBefore.has_value());
+  EXPECT_EQ(kept, extrasBefore);
+  EXPECT_NE(extrasAfter, extrasBefore);
+  EXPECT_EQ(got.errors, "quillmere: warning: the extras file could not be put back as it was "
+                        "(Input/output error): it holds this save's extras, and the old one is "
+                        "kept as " + keptName + "\n"
+                        "quillmere: cannot write CATALOGUE: Input/output error; it is left as it "
+                        "was, and nothing was changed\n");
+}
+
 }  // namespace
 }  // namespace quillmere::testing

@@ -185,7 +185,7 @@ bool saveCatalogueForCommand(std::string_view whatIsLost) {
                                               Durability::kSynced, /*keepPrevious=*/true,
                                               changeMade);
   for (const std::string& warning :
-       {backupWarning(saved.backup), historyWarning(saved.historyError)}) {
+       {backupWarning(saved.backup), historyWarning(saved.historyError), extrasWarning(saved)}) {
     if (!warning.empty()) complain("warning: " + warning);
   }
   // kCannotOpen without an error: there is something, but no regular file.

@@ -111,6 +111,7 @@ void saveCatalogue(Durability durability) {
                          /*keepPrevious=*/true, "menu save");
   warn(backupWarning(saved.backup));
   warn(historyWarning(saved.historyError));
+  warn(extrasWarning(saved));
   switch (saved.outcome) {
     case SaveOutcome::kCannotOpen:
     case SaveOutcome::kCannotCreate:

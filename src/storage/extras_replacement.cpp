@@ -43,15 +43,18 @@ void ExtrasReplacement::finish() {
   kept_.clear();
 }
 
-void ExtrasReplacement::putBack() {
+std::string ExtrasReplacement::putBack() {
+  std::string stays;
   if (placed_) {
-    if (!kept_.empty()) {
-      if (::rename(kept_.c_str(), path_.c_str()) == 0) kept_.clear();
-    } else {
+    if (kept_.empty()) {
       ::unlink(path_.c_str());
+    } else if (::rename(kept_.c_str(), path_.c_str()) != 0) {
+      stays = kept_;
     }
+    kept_.clear();  // put back, or left where it is: either way not removed
   }
   placed_ = false;
+  return stays;
 }
 
 ExtrasReplacement::~ExtrasReplacement() {

@@ -36,7 +36,9 @@ class ExtrasReplacement {
   void finish();
 
   // The catalogue's rename failed: the extras file is as it was before.
-  void putBack();
+  // Should the old one not go back, it stays under its second name, which
+  // is given (errno set), rather than be lost; otherwise "".
+  std::string putBack();
 
   ~ExtrasReplacement();
   ExtrasReplacement(const ExtrasReplacement&) = delete;

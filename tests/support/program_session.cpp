@@ -493,7 +493,7 @@ std::string injection(const Fault& fault, int when) {
   std::string inject = "inject=" + fault.syscall;
   if (!fault.error.empty()) inject += ":error=" + fault.error;
   if (!fault.signal.empty()) inject += ":signal=" + fault.signal;
-  return inject + ":when=" + std::to_string(when);
+  return inject + ":when=" + std::to_string(when) + (fault.onward ? "+" : "");
 }
 
 // Which call of its kind `fault` names, in a run traced for that kind of

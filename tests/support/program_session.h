@@ -40,6 +40,7 @@ struct Fault {
   // tampered with: calls that others in the process make a varying number
   // of times (AddressSanitizer reading /proc) then count for nothing.
   std::string path = "";
+  bool onward = false;  // every later call of its kind fails too
 };
 
 // One step of a session at a terminal: once `expect` has appeared since
