@@ -372,6 +372,16 @@ TEST_F(ExtrasTest, AnExtrasFileAByteLongerThanAPieceIsReadWhole) {
   EXPECT_NE(ok({"show", "1"}).output.find("Notes: " + notes + "\n"), std::string::npos);
 }
 
+TEST_F(ExtrasTest, AnExtrasFileThatIsADirectoryIsSaidToBeOne) {
+  ok({"set", "1", "status=read"});
+  ASSERT_EQ(::unlink((dir_ + "/" + kExtras).c_str()), 0);
+  ASSERT_EQ(::mkdir((dir_ + "/" + kExtras).c_str(), 0700), 0);
+  const ToolOutcome shown = runCommand(dir_, {"show", "1"});
+  EXPECT_EQ(shown.status, 0);
+  EXPECT_EQ(shown.errors, "quillmere: warning: the books' extras cannot be read from " + kExtras +
+                              ": Is a directory; they are left as they are\n");
+}
+
 TEST_F(ExtrasTest, AnExtrasFileThatCannotBeReadIsLeftAloneAndSaid) {
   ok({"set", "1", "status=read"});
   const std::string before = *get(kExtras);

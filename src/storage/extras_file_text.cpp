@@ -31,7 +31,7 @@ ExtrasText readExtrasText(const std::string& path, std::string& text) {
   if (::fstat(fd, &status) != 0) {
     outcome = ExtrasText::kUnreadable;
   } else if (!S_ISREG(status.st_mode) || status.st_size > kLargestExtrasFile) {
-    errno = S_ISREG(status.st_mode) ? EFBIG : EINVAL;
+    errno = S_ISREG(status.st_mode) ? EFBIG : S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
     outcome = ExtrasText::kUnreadable;
   }
   char piece[64 * 1024];
