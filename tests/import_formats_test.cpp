@@ -219,6 +219,33 @@ TEST_F(ImportTest, AnUnknownHeaderIsShownWithWhatIsKnown) {
 
 const std::string kOurs = "Title,Author,Publisher,Genre,Copyright,Edition,Pages\n";
 
+// UTF-16 that is not: a half of a pair alone, or an odd byte at the end.
+// The file is refused, naming the byte, rather than cut short there.
+TEST_F(ImportTest, Utf16ThatIsNotValidIsRefusedAtItsByte) {
+  const std::string header = utf16le(kOurs);  // 2 bytes of mark, 2 a character
+  const std::string lowHalfAlone("\x00\xdc", 2);
+  const auto said = [](std::size_t byte) {
+    return "quillmere: in.csv: not valid UTF-16LE at byte " + std::to_string(byte) + "\n";
+  };
+  const struct {
+    std::string file;
+    std::string said;
+  } cases[] = {
+      {header + lowHalfAlone + utf16le("A,B,C,D,1,2,3\n").substr(2), said(header.size() + 1)},
+      {header + utf16le("A,B,C,D,1,2,3\n").substr(2) + "x", said(header.size() + 28 + 1)},
+      // Past the first 64 KiB read, the byte is still counted from the file's start.
+      {header + utf16le(std::string(40000, 'T') + ",B,C,D,1,2,3\n").substr(2) + lowHalfAlone,
+       said(header.size() + 2 * 40013 + 1)},
+  };
+  for (const auto& c : cases) {
+    put("in.csv", c.file);
+    ToolOutcome got = run({"import", "in.csv"});
+    EXPECT_EQ(got.status, 1);
+    EXPECT_EQ(got.errors, c.said);
+    EXPECT_EQ(get("CATALOGUE"), std::nullopt);
+  }
+}
+
 TEST_F(ImportTest, CutShortensAtACharacterBoundaryAndSaysSo) {
   put("in.csv", kOurs + cyrillic(200) + ",A,P,G,1,2,3\n" + "T,A,P,G,1,2,3\n");
   ToolOutcome refused = run({"import", "in.csv"});

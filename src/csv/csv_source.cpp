@@ -45,10 +45,12 @@ bool CsvSource::convert(std::string& piece, bool atEnd) {
   const std::size_t done = ::iconv(converter_, &in, &inLeft, &out, &outLeft);
   piece.resize(piece.size() - outLeft);
   if (done == static_cast<std::size_t>(-1) && (errno == EILSEQ || (errno == EINVAL && atEnd))) {
+    // Counted from 1, as cmp counts.
     error_ = "not valid " + std::string(encoding_) + " at byte " +
-             std::to_string(in - raw_.data()) + " of this piece";
+             std::to_string(before_ + (in - raw_.data()) + 1);
     return false;
   }
+  before_ += raw_.size() - inLeft;
   raw_.erase(0, raw_.size() - inLeft);
   return true;
 }
@@ -68,6 +70,7 @@ bool CsvSource::next(std::string& piece) {
                std::string_view(raw_).substr(0, 2) == kUtf16BeMark) {
       encoding_ = raw_[0] == '\xFF' ? "UTF-16LE" : "UTF-16BE";
       raw_.erase(0, 2);
+      before_ = 2;
       converter_ = ::iconv_open("UTF-8", std::string(encoding_).c_str());
       if (converter_ == reinterpret_cast<iconv_t>(-1)) {
         error_ = "cannot convert " + std::string(encoding_) + ": " + std::strerror(errno);

@@ -36,6 +36,7 @@ class CsvSource {
   std::string_view encoding_ = "UTF-8";
   iconv_t converter_ = reinterpret_cast<iconv_t>(-1);
   std::string raw_;  // bytes read and not yet handed on
+  std::size_t before_ = 0;  // the file's bytes before raw_'s first
   std::string error_;
 };
 
