@@ -119,6 +119,14 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"BrokenCharacter", "\xc3n", 0xc3, -1, "", "n"},
         KeyCase{"StrayByte", "\xa9", 0xa9, -1, ""},
         KeyCase{"StrayContinuationByteIsOneKey", "\xbfn", 0xbf, -1, "", "n"},
+        // The edges of the lead bytes: below and above them, a byte is stray
+        // and the continuation after it the next key.
+        KeyCase{"TheLowestContinuationByteIsStray", "\x80n", 0x80, -1, "", "n"},
+        KeyCase{"AnOverlongLeadIsStray", "\xc1\xa9", 0xc1, -1, "", "\xa9"},
+        KeyCase{"TheLowestLeadTakesOne", "\xc2\xa9", 0xc2, -1, "\xc2\xa9"},
+        KeyCase{"TheLowestLeadOfThreeTakesTwo", "\xe0\xa0\x80", 0xe0, -1, "\xe0\xa0\x80"},
+        KeyCase{"TheHighestLeadTakesThree", "\xf4\x8f\xbf\xbf", 0xf4, -1, "\xf4\x8f\xbf\xbf"},
+        KeyCase{"ALeadPastUnicodeIsStray", "\xf5\x80", 0xf5, -1, "", "\x80"},
         KeyCase{"NothingToRead", "", -1, -1, ""}),
     [](const auto& info) { return info.param.name; });
 
