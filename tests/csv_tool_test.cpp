@@ -534,6 +534,9 @@ INSTANTIATE_TEST_SUITE_P(
                         2, "",
                         "--limit is given 3 times; once is enough (quillmere help list tells "
                         "what it takes)"},
+        CommandLineCase{"MoreValuesThanTaken", {"diff", "1", "2", "3"}, 2, "",
+                        "V takes at most 2 values, and 3 were given (quillmere help diff tells "
+                        "what it takes)"},
         CommandLineCase{"AValueMissing", {"add", "--title"}, 2, "",
                         "--title needs a value (quillmere help add tells what it takes)"},
         CommandLineCase{"AnOptionBeforeTheCommand", {"--verison"}, 2, "",

@@ -175,6 +175,11 @@ std::string inOwnWords(const CLI::ParseError& error) {
     if (rest.starts_with("At Most 1 required but received ")) {
       return name + " is given " + rest.substr(rest.rfind(' ') + 1) + " times; once is enough";
     }
+    if (rest.starts_with("At Most ")) {  // "At Most 2 required but received 3"
+      const std::string most = rest.substr(8, rest.find(' ', 8) - 8);
+      return name + " takes at most " + most + " values, and " + rest.substr(rest.rfind(' ') + 1) +
+             " were given";
+    }
     if (rest.find(" required ") != std::string::npos && rest.ends_with(" missing")) {
       return name + " needs a value";
     }
