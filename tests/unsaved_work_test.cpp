@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 
 #include <csignal>
+#include <cstdint>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -206,6 +208,30 @@ TEST_F(UnsavedWorkTest, ABookEnteredAndThenEditedIsRestoredAsEditedEvenOnAChange
   ASSERT_EQ(runCommand(dir_, {"add", "--title", "Other"}).status, 0);
   Outcome got = atTerminal({{{kRestore, "y"}}, kSaveAndQuit});
   EXPECT_EQ(got.catalogue, fileImage({kDune, {"Other"}, kEmma}));
+}
+
+// Work declined is set aside under the time it began; a name taken
+// already, by other work of the same second, is never written over.
+TEST_F(UnsavedWorkTest, DeclinedWorkTakesTheNextFreeName) {
+  atTerminal({entering({kEmma}), {{kChooseIt, "", false, SIGKILL}}});
+  const std::optional<std::string> work = readFile(dir_ + "/" + kJournal);
+  ASSERT_TRUE(work.has_value() && work->size() >= 36);
+  std::int64_t began = 0;  // bytes 28 to 35, little-endian
+  for (int i = 35; i >= 28; --i) began = began * 256 + static_cast<unsigned char>((*work)[i]);
+  const std::time_t time = began;
+  std::tm local{};
+  ASSERT_NE(::localtime_r(&time, &local), nullptr);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+  const std::string taken = std::string(kJournal) + "-" + stamp;
+  writeFile(dir_ + "/" + taken, "other work");
+  writeFile(dir_ + "/" + taken + "-2", "more other work");
+
+  Outcome got = atTerminal({{{kRestore, "n"}}, kQuitWithoutSaving});
+  EXPECT_NE(got.output.find("Kept as " + taken + "-3: "), std::string::npos) << got.output;
+  EXPECT_EQ(readFile(dir_ + "/" + taken + "-3"), work);
+  EXPECT_EQ(readFile(dir_ + "/" + taken), "other work");
+  EXPECT_EQ(readFile(dir_ + "/" + taken + "-2"), "more other work");
 }
 
 TEST_F(UnsavedWorkTest, DeclinedWorkIsSetAsideAndRecoverAppliesItFromAShell) {
