@@ -9,6 +9,7 @@
 #include "storage/record_format.h"
 #include "support/catalogue_image.h"
 #include "support/row_names.h"
+#include "support/scratch_files.h"
 
 namespace quillmere {
 namespace {
@@ -182,6 +183,29 @@ TEST_F(ReaderTest, AFullCatalogueLoads) {
   EXPECT_EQ(readCatalogue(source, catalogue).outcome, LoadOutcome::kLoaded);
   ASSERT_EQ(catalogue.count, 1000);
   EXPECT_STREQ(catalogue.books[999]->title, "T999");
+}
+
+// The file is read 128 KiB at a time. Catalogues that end where a buffer
+// ends (217 books), or whose last record is the whole of a read (218: it
+// starts a buffer; 435: it straddles two), load whole, as do those around
+// them and the empty one.
+TEST_F(ReaderTest, CataloguesEndingAtABuffersEdgeLoadWhole) {
+  const std::string dir = testing::makeDirectory();
+  const std::string path = dir + "/CATALOGUE";
+  for (int count : {0, 1, 216, 217, 218, 219, 434, 435, 436}) {
+    SCOPED_TRACE(count);
+    std::vector<StoredBook> books;
+    for (int i = 0; i < count; ++i) books.push_back({"T" + std::to_string(i), "A", "P", "G"});
+    testing::writeFile(path, fileImage(books));
+    resetCatalogue(catalogue);
+    const LoadReport report = readCatalogueFile(path.c_str(), catalogue, Extras::kLeftAlone);
+    EXPECT_EQ(report.outcome, LoadOutcome::kLoaded);
+    ASSERT_EQ(catalogue.count, count);
+    if (count > 0) {
+      EXPECT_EQ(catalogue.books[count - 1]->title, "T" + std::to_string(count - 1));
+    }
+  }
+  testing::removeTree(dir);
 }
 
 TEST_F(ReaderTest, CutTextsAndWholeRecordsAreReported) {

@@ -64,6 +64,15 @@ Scenario failed(std::string name, std::vector<Fault> faults, std::string message
           std::nullopt, kOne, kJustTheFile};
 }
 
+// A file cut short in its second record, read with `faults`.
+Scenario shortFileRefused(std::string name, std::vector<Fault> faults) {
+  const std::string cut = kTwo.substr(0, 4 + 604 + 100);
+  Session s = withFile("5\n", cut);
+  s.faults = std::move(faults);
+  return {std::move(name), s, "Error reading CATALOGUE data.\n\n", 1, std::nullopt, cut,
+          kJustTheFile};
+}
+
 Scenario refusedAtStart(std::string name, std::vector<Fault> faults, std::string message) {
   return {std::move(name), savingEmma(std::move(faults)), message + "\n\n", 1, std::nullopt, kOne,
           kJustTheFile};
@@ -106,6 +115,10 @@ INSTANTIATE_TEST_SUITE_P(
                        "Cannot read CATALOGUE: Input/output error."),
         refusedAtStart("ReadFailsAtLoad", {onCatalogue("read", "EIO")}, "Error reading count."),
         saved("ReadInterruptedAtLoadIsRetried", {onCatalogue("read", "EINTR")}),
+        // The end of the file after the retry is still the end, whatever
+        // errno the interruption left.
+        shortFileRefused("ReadInterruptedAtLoadOfAShortFileEndsThere",
+                         {onCatalogue("read", "EINTR")}),
         saved("LockInterruptedIsRetried", {{"flock", "", 1, "EINTR"}}),
         // One person at one terminal: told, and the menu goes on.
         [] {
