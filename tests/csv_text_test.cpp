@@ -149,6 +149,15 @@ TEST(SniffDelimiter, TheMostFrequentOutsideQuotes) {
   EXPECT_EQ(sniffDelimiter("Title"), ',');
 }
 
+// A tie goes to the tab over a semicolon (a name in a tab-separated header
+// may hold one), and to the comma over either.
+TEST(SniffDelimiter, TiesGoTabOverSemicolonAndCommaOverBoth) {
+  EXPECT_EQ(sniffDelimiter("Title\tAuthors; Editors"), '\t');
+  EXPECT_EQ(sniffDelimiter("Title,Authors; Editors"), ',');
+  EXPECT_EQ(sniffDelimiter("Title,Author\tPages"), ',');
+  EXPECT_EQ(sniffDelimiter("Title,Author;\tPages"), ',');
+}
+
 struct FieldCase {
   std::string name;
   std::string text;
