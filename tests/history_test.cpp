@@ -258,6 +258,19 @@ TEST_F(HistoryTest, UndoPutsBackTheOrderToo) {
       << got.output;
 }
 
+// An edit is undone wherever the book stands, the first and the last too.
+TEST_F(HistoryTest, UndoPutsBackAnEditOfAnyBook) {
+  for (const char* number : {"1", "2"}) {
+    SCOPED_TRACE(number);
+    put("CATALOGUE", kTwo);
+    ok({"edit", number, "--pages", "9"});
+    ASSERT_NE(get("CATALOGUE"), kTwo);
+    const ToolOutcome got = ok({"undo"});
+    EXPECT_EQ(get("CATALOGUE"), kTwo);
+    EXPECT_TRUE(got.output.starts_with("Put back version ")) << got.output;
+  }
+}
+
 TEST_F(HistoryTest, UndoWithAMissingCatalogueBringsItBack) {
   put("CATALOGUE", fileImage({kDune}));
   ok({"add", "--title", "Emma"});
