@@ -103,6 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Without a number, $ is an intermediate byte and ~ no key's end.
         KeyCase{"DollarWithoutANumberRunsToTheFinalByte", "\x1b[$yn", 'n', -1, "n"},
         KeyCase{"TildeWithoutANumberIsSkipped", "\x1b[~n", 'n', -1, "n"},
+        KeyCase{"ASpaceIsAnIntermediateByte", "\x1b[1 qy", 'y', -1, "y"},
         KeyCase{"RxvtControlKeyIsSkipped", "\x1b[3^y", 'y', -1, "y"},
         KeyCase{"RxvtControlShiftKeyIsSkipped", "\x1b[2@y", 'y', -1, "y"},
         KeyCase{"BackTabIsSkipped", "\x1b[Zy", 'y', -1, "y"},

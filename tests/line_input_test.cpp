@@ -57,6 +57,8 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"CrCrLf", "a\r\r\nx\n", 10, LineStatus::kRead, std::string("a\r\0", 3), "x"},
         LineCase{"CrLfDoesNotCountTowardCapacity", "123456789\r\nx\n", 10, LineStatus::kRead,
                  std::string("123456789\0", 10), "x"},
+        LineCase{"ALineThatBeginsWithNulIsALine", std::string("\0b\nx\n", 5), 10,
+                 LineStatus::kRead, std::string("\0b\0", 3), "x"},
         LineCase{"NulIsStored", std::string("a\0b\nx\n", 6), 10, LineStatus::kRead,
                  std::string("a\0b\0", 4), "x"},
         LineCase{"NulCountsTowardCapacity", std::string("ab\0cdefghij\nx\n", 14), 10,

@@ -362,6 +362,29 @@ TEST_F(UnsavedWorkTest, RecoverDiscardsAndRefusesWhatIsNotThere) {
   EXPECT_EQ(wrong.errors, "quillmere: other: not unsaved work that quillmere kept\n");
 }
 
+// Work that cannot be read is neither shown as empty nor applied as
+// nothing, which would remove it: the command says why, and the work stays.
+TEST_F(UnsavedWorkTest, RecoverOfWorkThatCannotBeReadSaysWhyAndKeepsIt) {
+  atTerminal({entering({kEmma}), {{kChooseIt, "", false, SIGKILL}}});
+  const std::string journal = readFile(dir_ + "/" + kJournal).value();
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"recover"}, {"recover", "--apply"}}) {
+    SCOPED_TRACE(args.back());
+    Session s = commandSession(args, fileImage({kDune}), {{"openat", kJournal, 1, "EACCES"}},
+                               [&](const std::string& dir) {
+                                 writeFile(dir + "/" + kJournal, journal);
+                               });
+    std::optional<std::string> left;
+    s.inspect = [&](const std::string& dir) { left = readFile(dir + "/" + kJournal); };
+    const Outcome got = runProgram(s);
+    EXPECT_EQ(got.status, 1);
+    EXPECT_EQ(got.output, "");
+    EXPECT_EQ(got.errors, std::string("quillmere: ./") + kJournal + ": Permission denied\n");
+    EXPECT_EQ(left, journal);
+    EXPECT_EQ(got.catalogue, fileImage({kDune}));
+  }
+}
+
 // Work that cannot be discarded is said to be there still, and why.
 TEST_F(UnsavedWorkTest, RecoverDiscardThatCannotRemoveTheWorkSaysWhy) {
   atTerminal({entering({kEmma}), {{kChooseIt, "", false, SIGKILL}}});
