@@ -334,6 +334,24 @@ void fillHistory(const std::string& dir, int count, int books) {
   writeFile(folder + "/log", log);
 }
 
+// Lines of the log that name no version, as a hand's edit or a damaged
+// disk may leave them, are passed over; the versions around them stay.
+TEST_F(HistoryTest, LogLinesThatNameNoVersionArePassedOver) {
+  fillHistory(dir_, 2, 1);
+  const std::string folder = dir_ + "/" + kHistory;
+  const std::string good = *get(kHistory + "/log");
+  writeFile(folder + "/0", fileImage({kEmma}));
+  writeFile(folder + "/log", "0\t1797000000\tnumber nought\n-1\t1797000000\tbelow it\n"
+                             "x\t1797000000\tno number\n3\tlater\tno time\nno tabs at all\n" +
+                                 good);
+  put("CATALOGUE", kTwo);
+  const std::vector<std::string> lines = linesOf(ok({"history"}).output);
+  ASSERT_EQ(lines.size(), 2u) << ok({"history"}).output;
+  EXPECT_TRUE(lines[0].starts_with("2  ")) << lines[0];
+  EXPECT_TRUE(lines[0].ends_with("  add 2")) << lines[0];
+  EXPECT_TRUE(lines[1].starts_with("1  ")) << lines[1];
+}
+
 TEST_F(HistoryTest, TheNewestHundredAreAlwaysKeptAndOlderOnesWhileTheyFitInFourMiB) {
   // 71 books are 42,888 bytes: 98 of them are over 4 MiB, so the newest
   // 100 are over it even with the small one this change keeps.
