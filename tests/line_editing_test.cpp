@@ -168,6 +168,29 @@ TEST(LineEditing, EntryCompletesFromTheBookJustEnteredAndRemembersNoEmptyAnswer)
   EXPECT_EQ(got.catalogue, fileImage({kDune, messiah, children}));
 }
 
+// An answer given twice running is remembered once: Up twice goes past
+// it to the one before.
+TEST(LineEditing, UpPassesAnAnswerRepeatedOnce) {
+  const StoredBook first{"One", "A", "Ace", "G", 1, 1, 1};
+  const StoredBook second{"Two", "A", "Bantam", "G", 1, 1, 1};
+  const StoredBook third{"Three", "A", "Bantam", "G", 1, 1, 1};
+  const StoredBook fourth{"Four", "A", "Ace", "G", 1, 1, 1};
+  std::vector<std::vector<TerminalStep>> steps = {{{kChooseIt, "1\r"}}};
+  for (const StoredBook& book : {first, second, third}) {
+    steps.push_back({{kTitle, book.title + "\r"}});
+    steps.push_back(restOf(book));
+  }
+  std::vector<TerminalStep> last = restOf(fourth);
+  last[1].keys = std::string(kUp) + kUp + "\r";
+  steps.push_back({{kTitle, "Four\r"}});
+  steps.push_back(last);
+  steps.push_back({{kTitle, "\r"}});
+  steps.push_back(kSaveAndQuit);
+  Outcome got = runAtTerminal(session(steps));
+  expectFinished(got);
+  EXPECT_EQ(got.catalogue, fileImage({first, second, third, fourth}));
+}
+
 // A search by author with `typing` at its prompt, then quitting unsaved.
 std::vector<TerminalStep> authorSearch(const std::vector<TerminalStep>& typing) {
   std::vector<TerminalStep> steps = {{kChooseIt, "4\r"}, {"Choice your selection: ", "2\r"}};
