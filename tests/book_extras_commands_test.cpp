@@ -382,6 +382,37 @@ TEST_F(ExtrasTest, AnExtrasFileThatIsADirectoryIsSaidToBeOne) {
                               ": Is a directory; they are left as they are\n");
 }
 
+// check names why the extras cannot be read, whatever the reason, and
+// exits 1: the catalogue itself loads.
+TEST(ExtrasCheck, SaysWhyTheExtrasCannotBeRead) {
+  const struct {
+    const char* name;
+    std::vector<Fault> faults;
+    bool directory;  // the extras file made a directory
+    std::string why;
+  } cases[] = {
+      {"Refused", {{"openat", "CATALOGUE.extras.jsonl\"", 1, "EACCES"}}, false,
+       "Permission denied"},
+      {"NotPermitted", {{"openat", "CATALOGUE.extras.jsonl\"", 1, "EPERM"}}, false,
+       "Operation not permitted"},
+      {"ADirectory", {}, true, "Is a directory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Session s = commandSession({"check"}, kTwo, c.faults, [&](const std::string& dir) {
+      ASSERT_EQ(runCommand(dir, {"set", "1", "shelf=X"}).status, 0);
+      if (c.directory) {
+        ASSERT_EQ(::unlink((dir + "/CATALOGUE.extras.jsonl").c_str()), 0);
+        ASSERT_EQ(::mkdir((dir + "/CATALOGUE.extras.jsonl").c_str(), 0700), 0);
+      }
+    });
+    const Outcome got = runProgram(s);
+    EXPECT_EQ(got.status, 1);
+    EXPECT_EQ(got.output, "CATALOGUE: 2 books; it loads cleanly\nCATALOGUE.extras.jsonl: cannot "
+                          "be read: " + c.why + "; saves leave it as it is\n");
+  }
+}
+
 TEST_F(ExtrasTest, AnExtrasFileThatCannotBeReadIsLeftAloneAndSaid) {
   ok({"set", "1", "status=read"});
   const std::string before = *get(kExtras);
