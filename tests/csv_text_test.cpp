@@ -372,14 +372,16 @@ TEST(CutTexts, AtACharacterBoundaryAndSaid) {
   EXPECT_EQ(std::string(book.title), title.substr(0, 198));
 }
 
-// Wherever the 199-byte room ends inside a character, of any length and
-// with any continuation byte, the whole character goes.
+// Wherever the 199-byte room ends inside a character, of any length, with
+// the lead bytes at each end of its length's range and any continuation
+// byte, the whole character goes.
 TEST(CutTexts, NeverSplitACharacter) {
   const CsvRow header{1, {"Title", "Author", "Publisher", "Genre", "Copyright", "Edition", "Pages"}};
   std::vector<CsvProblem> problems;
   BookColumns columns(header, problems);
   ASSERT_TRUE(columns.usable());
-  for (const auto& [length, lead] : {std::pair{2, 0xC2}, {3, 0xE1}, {4, 0xF1}}) {
+  for (const auto& [length, lead] : {std::pair{2, 0xC2}, {2, 0xDF}, {3, 0xE0}, {3, 0xEF},
+                                     {4, 0xF0}, {4, 0xF4}}) {
     for (int continuation = 0x80; continuation <= 0xBF; ++continuation) {
       std::string character(1, static_cast<char>(lead));
       character.append(length - 1, static_cast<char>(continuation));
@@ -412,6 +414,11 @@ TEST(CutTexts, BytesThatAreNoCharacterAreCutAtTheRoomsEnd) {
                         Case{std::string(199, 'a') + run, 199},
                         Case{std::string(195, 'a') + "\xf1\x80\x80\x80\x80" "b", 199},
                         Case{std::string(197, 'a') + "\xc3\xa9" + run, 199},
+                        // No character begins with C0, C1 or F5 to FF.
+                        Case{std::string(198, 'a') + "\xc0\x80", 199},
+                        Case{std::string(198, 'a') + "\xc1\xbf", 199},
+                        Case{std::string(197, 'a') + "\xf5\x80\x80\x80", 199},
+                        Case{std::string(197, 'a') + "\xff\x80\x80\x80", 199},
                         // A character that the end falls inside still goes whole.
                         Case{std::string(196, 'a') + "\xf1\x80\x80\x80" + run, 196},
                         Case{std::string(198, 'a') + "\xc3\xa9" + run, 198}}) {

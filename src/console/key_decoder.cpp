@@ -4,6 +4,7 @@
 #include <string>
 
 #include "catalogue/caret_notation.h"
+#include "catalogue/utf8_length.h"
 
 namespace quillmere {
 
@@ -129,22 +130,14 @@ KeyEvent readSs3Sequence(KeyBytes& in) {
   }
 }
 
-// Number of continuation bytes that follow `lead` in UTF-8, or 0.
-int continuationCount(int lead) {
-  if (lead >= 0xC2 && lead <= 0xDF) return 1;
-  if (lead >= 0xE0 && lead <= 0xEF) return 2;
-  if (lead >= 0xF0 && lead <= 0xF4) return 3;
-  return 0;
-}
-
 // A character that begins with `first`: one byte below 0x80, or a whole
 // UTF-8 character; anything else is a stray byte, and a byte that breaks
 // the character off is left for the next key.
 KeyEvent readCharacter(KeyBytes& in, int first) {
   std::string text(1, static_cast<char>(first));
-  if (first < 0x80) return event(Kind::kCharacter, text);
-  const int more = continuationCount(first);
-  if (more == 0) return event(Kind::kStrayByte, text);
+  const int length = utf8Length(static_cast<unsigned char>(first));
+  if (length == 0) return event(Kind::kStrayByte, text);
+  const int more = length - 1;
   for (int i = 0; i < more; ++i) {
     int b = in.next(kEscapeWaitMs);
     if (b < 0x80 || b > 0xBF) {

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "catalogue/caret_notation.h"
+#include "catalogue/utf8_length.h"
 #include "catalogue/whole_number.h"
 #include "csv/service_extras.h"
 
@@ -290,8 +291,7 @@ std::size_t wholeCharactersIn(std::string_view text, std::size_t room) {
   const auto byteAt = [&](std::size_t at) { return static_cast<unsigned char>(text[at]); };
   std::size_t start = room;  // of the character the end may fall inside
   for (int back = 0; back < 3 && start > 0 && (byteAt(start) & 0xC0) == 0x80; ++back) --start;
-  const unsigned char lead = byteAt(start);
-  const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+  const auto length = static_cast<std::size_t>(utf8Length(byteAt(start)));
   return start + length > room ? start : room;
 }
 
