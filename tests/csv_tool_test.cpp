@@ -498,6 +498,9 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLineCase{"ACommandMistyped", {"serach", "dune"}, 2, "",
                         "no command named serach; did you mean search? (quillmere help lists "
                         "the commands)"},
+        CommandLineCase{"HelpMistyped", {"hlep"}, 2, "",
+                        "no command named hlep; did you mean help? (quillmere help lists the "
+                        "commands)"},
         CommandLineCase{"TwoSlipsAway", {"srch", "dune"}, 2, "",
                         "no command named srch; did you mean search? (quillmere help lists "
                         "the commands)"},
