@@ -189,6 +189,8 @@ TEST_F(ExtrasTest, QueryTermsAndSortingFindBooksByTheirExtras) {
   EXPECT_EQ(found({"lent:"}), "3");
   EXPECT_EQ(found({"lent:ana"}), "3");
   EXPECT_EQ(found({"lent:bob"}), "");
+  EXPECT_EQ(found({"lent-to:ana"}), "3") << "a name with a dash, as set takes it";
+  EXPECT_EQ(found({"Lent-Since:2026-01-02"}), "3");
   EXPECT_EQ(found({"shelf:study"}), "1");
   EXPECT_EQ(found({"series:dune"}), "1");
   EXPECT_EQ(found({"isbn:0-441-17271-7"}), "1");
