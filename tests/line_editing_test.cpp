@@ -3,6 +3,7 @@
 // the CATALOGUE written checked byte for byte.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <string>
 #include <utility>
 #include <vector>
@@ -166,6 +167,15 @@ TEST(LineEditing, EntryCompletesFromTheBookJustEnteredAndRemembersNoEmptyAnswer)
        kSaveAndQuit}));
   expectFinished(got);
   EXPECT_EQ(got.catalogue, fileImage({kDune, messiah, children}));
+}
+
+// Ctrl+\\ reaches the line editor as a key: it gives the terminal back
+// and quits, as the terminal's quit character does at any other prompt.
+TEST(LineEditing, CtrlBackslashWhileEditingQuitsWithTheTerminalGivenBack) {
+  Outcome got = runAtTerminal(session({{{kChooseIt, "1\r"}, {kTitle, "ab\x1c"}}}));
+  EXPECT_FALSE(got.timedOut);
+  EXPECT_EQ(got.status, 128 + SIGQUIT);
+  EXPECT_TRUE(got.terminalRestored);
 }
 
 // An answer given twice running is remembered once: Up twice goes past
