@@ -258,6 +258,24 @@ TEST_F(HistoryTest, UndoPutsBackTheOrderToo) {
       << got.output;
 }
 
+// A version that cannot be read is said to be so, by undo and by diff,
+// which exit 1 and change nothing.
+TEST_F(HistoryTest, AVersionThatCannotBeReadIsRefused) {
+  put("CATALOGUE", kTwo);
+  ok({"add", "--title", "T"});
+  const std::optional<std::string> now = get("CATALOGUE");
+  writeFile(dir_ + "/" + kHistory + "/1", "QM");
+  for (const char* command : {"undo", "diff"}) {
+    SCOPED_TRACE(command);
+    const ToolOutcome got = run({command});
+    EXPECT_EQ(got.status, 1);
+    EXPECT_EQ(got.output, "");
+    EXPECT_EQ(got.errors, "quillmere: version 1 (./.quillmere-history/1): only 2 bytes, too "
+                          "short for the count (4 bytes); the program refuses it\n");
+    EXPECT_EQ(get("CATALOGUE"), now);
+  }
+}
+
 // An edit is undone wherever the book stands, the first and the last too.
 TEST_F(HistoryTest, UndoPutsBackAnEditOfAnyBook) {
   for (const char* number : {"1", "2"}) {
