@@ -305,14 +305,17 @@ TEST_F(HistoryTest, AChangeIsShownWithItsControlCharactersInCaretNotation) {
   EXPECT_NE(ok({"diff"}).output.find("(before \"add --title Esc^[[31m red\", "), std::string::npos);
 }
 
-TEST_F(HistoryTest, DiffWithACatalogueThatCannotBeReadSaysWhyAndExitsOne) {
+TEST_F(HistoryTest, DiffAndHistoryWithACatalogueThatCannotBeReadSayWhyAndExitOne) {
   put("CATALOGUE", kTwo);
   ok({"add", "--title", "T"});
   put("CATALOGUE", "QM");  // cut short inside its count
-  ToolOutcome got = run({"diff"});
-  EXPECT_EQ(got.status, 1);
-  EXPECT_EQ(got.output, "");
-  EXPECT_TRUE(got.errors.starts_with("quillmere: CATALOGUE: ")) << got.errors;
+  for (const char* command : {"diff", "history"}) {
+    SCOPED_TRACE(command);
+    ToolOutcome got = run({command});
+    EXPECT_EQ(got.status, 1);
+    EXPECT_EQ(got.output, "");
+    EXPECT_TRUE(got.errors.starts_with("quillmere: CATALOGUE: ")) << got.errors;
+  }
 }
 
 TEST_F(HistoryTest, HistoryUndoAndDiffWithNoHistorySaySo) {
