@@ -8,6 +8,7 @@
 #include "catalogue/book.h"
 #include "csv/csv_books.h"
 #include "csv/csv_text.h"
+#include "csv/service_extras.h"
 #include "commands/text_folding.h"
 #include "support/row_names.h"
 
@@ -147,6 +148,15 @@ TEST(SniffDelimiter, TheMostFrequentOutsideQuotes) {
   EXPECT_EQ(sniffDelimiter("Title;Author;\"A, B, C, D\""), ';');
   EXPECT_EQ(sniffDelimiter("Title\tPrimary Author\tPublication"), '\t');
   EXPECT_EQ(sniffDelimiter("Title"), ',');
+}
+
+// Services name a shelf as they like: "Currently Reading", "to-read",
+// "DID_NOT_FINISH". Each capital A to Z is folded, and nothing beside them.
+TEST(ShelfWord, FoldsEveryCapitalAndDropsTheSeparators) {
+  EXPECT_EQ(shelfWord("Currently Reading"), "currentlyreading");
+  EXPECT_EQ(shelfWord("DID_NOT_FINISH"), "didnotfinish");
+  EXPECT_EQ(shelfWord("Abandoned"), "abandoned");
+  EXPECT_EQ(shelfWord("A-Z_@[`{"), "az@[`{");
 }
 
 // A tie goes to the tab over a semicolon (a name in a tab-separated header
