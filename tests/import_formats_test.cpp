@@ -4,8 +4,10 @@
 // Then the options: --cut, --skip-bad, --dry-run, duplicates, the
 // previous catalogue kept, and the byte-exact round trip.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/catalogue_image.h"
@@ -258,6 +260,28 @@ TEST_F(ImportTest, CutShortensAtACharacterBoundaryAndSaysSo) {
   EXPECT_EQ(got.output, "Imported 2 books; the catalogue holds 2.\n");
   EXPECT_EQ(get("CATALOGUE"),
             fileImage({{cyrillic(198), "A", "P", "G", 1, 2, 3}, {"T", "A", "P", "G", 1, 2, 3}}));
+}
+
+// The rejects go beside the file, named after it: its extension kept, or
+// "-rejects.csv" added where it has none (a dot that starts a name, or
+// one in a folder's name, begins none).
+TEST_F(ImportTest, TheRejectsAreNamedAfterTheFile) {
+  ASSERT_EQ(::mkdir((dir_ + "/sub.d").c_str(), 0755), 0);
+  const std::pair<std::string, std::string> names[] = {
+      {"books.csv", "books-rejects.csv"},     {"books.tsv", "books-rejects.tsv"},
+      {"a.b.csv", "a.b-rejects.csv"},         {"plain", "plain-rejects.csv"},
+      {".books", ".books-rejects.csv"},       {"sub.d/.books", "sub.d/.books-rejects.csv"},
+      {"sub.d/books", "sub.d/books-rejects.csv"}, {"sub.d/b.csv", "sub.d/b-rejects.csv"},
+  };
+  for (const auto& [file, rejects] : names) {
+    SCOPED_TRACE(file);
+    put(file, kOurs + "T1,A,P,G,1,2,3\nT2,A,P,G,x,2,3\n");
+    const ToolOutcome got = run({"import", "--skip-bad", file});
+    EXPECT_EQ(got.status, 0) << got.errors;
+    EXPECT_NE(got.output.find("1 refused row went to " + rejects + ";"), std::string::npos)
+        << got.output;
+    EXPECT_TRUE(get(rejects).has_value());
+  }
 }
 
 TEST_F(ImportTest, SkipBadTakesTheGoodRowsAndTheRejectsImportOnceFixed) {
