@@ -455,5 +455,24 @@ TEST(ListAtATerminal, AlignsByDisplayWidthAndCutsToTheTerminal) {
   }
 }
 
+// Fields chosen are all kept, however narrow the terminal: each text is
+// cut to no fewer than six columns, five and "…", and the line wraps.
+TEST(ListAtATerminal, ChosenFieldsNarrowToSixColumnsAndNoFewer) {
+  TerminalSession s;
+  s.catalogue = fileImage({{std::string(50, 'T'), std::string(40, 'A'), std::string(30, 'P'),
+                            std::string(30, 'G'), 1999, 2, 300}});
+  s.args = {"list", "--fields", "number,title,author,publisher,genre"};
+  s.columns = 30;
+  Outcome got = runAtTerminal(s);
+  ASSERT_EQ(got.status, 0) << got.errors;
+  const std::string cut = "\xe2\x80\xa6";  // …
+  EXPECT_NE(got.output.find("Number  Title   Author  Publi" + cut + "  Genre"), std::string::npos)
+      << got.output;
+  EXPECT_NE(got.output.find("     1  TTTTT" + cut + "  AAAAA" + cut + "  PPPPP" + cut + "  GGGGG" +
+                            cut + "\r\n"),
+            std::string::npos)
+      << got.output;
+}
+
 }  // namespace
 }  // namespace quillmere::testing
