@@ -295,6 +295,36 @@ TEST_F(ExtrasTest, TheMenuCarriesEachBooksExtrasThroughEntryEditAndSave) {
   EXPECT_EQ(ok({"check"}).output, "CATALOGUE: 4 books, 3 with extras; it loads cleanly\n");
 }
 
+// A save that rewrites the extras file, at a terminal, leaves the menu
+// reading its keys: nothing it closes is another's descriptor.
+TEST_F(ExtrasTest, AtATerminalTheMenuGoesOnAfterASaveThatRewritesTheExtras) {
+  ok({"set", "1", "status=read"});
+  const std::string before = *get("CATALOGUE.extras.jsonl");
+  TerminalSession s;
+  s.directory = dir_;
+  s.steps = {{"Choose your selection: ", "2\r"}, {"Enter number to edit: ", "1\r"},
+             {"Enter title: ", "\x15" "Dune II\r"}};  // Ctrl+U, then the new title
+  for (const char* prompt : {"Enter author name: ", "Enter bublisher: ", "Enter genre: ",
+                             "Enter copyright date <year>: ", "Enter edition: ",
+                             "Enter number of pages: "}) {
+    s.steps.push_back({prompt, "\r"});
+  }
+  s.steps.insert(s.steps.end(), {{"Choose your selection: ", "5\r"},
+                                 {"Choose your selection: ", "3\r"},
+                                 {"Choose your selection: ", "6\r"},
+                                 {"Are you sure? (Y/N): ", "y"},
+                                 {"Do you want to save data? (Y/N): ", "n"}});
+  const Outcome got = runAtTerminal(s);
+  EXPECT_FALSE(got.timedOut) << got.output;
+  EXPECT_EQ(got.status, 0) << got.errors;
+  EXPECT_EQ(got.unsentKeys, "");
+  const std::size_t saved = got.output.find("Succes writing CATALOGUE data.");
+  ASSERT_NE(saved, std::string::npos) << got.output;
+  EXPECT_NE(got.output.find("Title: Dune II", saved), std::string::npos) << "shown after the save";
+  EXPECT_NE(*get("CATALOGUE.extras.jsonl"), before) << "the extras file was rewritten";
+  EXPECT_EQ(extrasByTitle(dir_)["Dune II"], (nlohmann::json{{"status", "read"}}));
+}
+
 TEST_F(ExtrasTest, ExtrasFindTheirBooksInACatalogueChangedByAProgramThatKnowsNone) {
   ok({"set", "1", "status=read"});
   ok({"set", "2", "status=unread"});
