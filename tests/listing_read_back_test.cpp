@@ -188,6 +188,37 @@ TEST(ListingReadBack, ACatalogueFarPastTheFirstBufferLoadsWhole) {
   removeTree(dir);
 }
 
+// Numbers take no more room than their ten digits, so listings of numbers
+// alone at their largest leave no slack: 1000 books of them, in each
+// format, must fit the room kept for them (AddressSanitizer tells an
+// overrun) and come out whole.
+TEST(ListingReadBack, NumbersAloneAtTheirLargestFitTheirRoom) {
+  const std::uint32_t kMost = 4294967295u;
+  const std::vector<StoredBook> books(1000, StoredBook{"T", "A", "P", "G", kMost, kMost, kMost});
+  const std::string dir = makeDirectory();
+  writeFile(dir + "/CATALOGUE", fileImage(books));
+  const std::string most = std::to_string(kMost);
+  const struct {
+    const char* format;
+    std::string heading;
+    std::string line;
+  } cases[] = {
+      {"tsv", "Year\tEdition\tPages\n", most + "\t" + most + "\t" + most + "\n"},
+      {"csv", "Year,Edition,Pages\r\n", most + "," + most + "," + most + "\r\n"},
+      {"jsonl", "", "{\"year\":" + most + ",\"edition\":" + most + ",\"pages\":" + most + "}\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.format);
+    const ToolOutcome listed =
+        runCommand(dir, {"list", "--format", c.format, "--fields", "year,edition,pages"});
+    EXPECT_EQ(listed.status, 0) << listed.errors;
+    std::string expected = c.heading;
+    for (std::size_t i = 0; i < books.size(); ++i) expected += c.line;
+    EXPECT_TRUE(listed.output == expected) << listed.output.substr(0, 300);
+  }
+  removeTree(dir);
+}
+
 // The display width of UTF-8 as the table test's texts produce it: a
 // combining accent takes no column, a CJK ideograph two, the rest one.
 std::size_t displayWidth(std::string_view text) {
