@@ -194,6 +194,12 @@ INSTANTIATE_TEST_SUITE_P(
                    kGoodreadsHeader + "1,Dune,Frank Herbert,,,,,,,Ace,,604,forthcoming,,,,sci-fi,,,,,,,,,,,,,,\n",
                    {{"Dune", "Frank Herbert", "Ace", "sci-fi", 0, 0, 604}},
                    "in.csv:2: warning: Year Published \"forthcoming\" holds no year; 0 is taken\n"
+                   "in.csv: not kept: Book Id (the catalogue has no field for them)\n"},
+        // A year below 0 is none, not the digits after its sign.
+        FormatCase{"AYearBelowZeroIsZeroWithAWarning",
+                   kGoodreadsHeader + "1,Dune,Frank Herbert,,,,,,,Ace,,604,-1998,,,,sci-fi,,,,,,,,,,,,,,\n",
+                   {{"Dune", "Frank Herbert", "Ace", "sci-fi", 0, 0, 604}},
+                   "in.csv:2: warning: Year Published \"-1998\" holds no year; 0 is taken\n"
                    "in.csv: not kept: Book Id (the catalogue has no field for them)\n"}),
     [](const auto& info) { return info.param.name; });
 
