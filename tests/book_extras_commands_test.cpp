@@ -213,6 +213,17 @@ TEST_F(ExtrasTest, QueryTermsAndSortingFindBooksByTheirExtras) {
             "By status:\n  unread     1\n  read       1\n  abandoned  1\n\n"
             "Lent: 1\n  3  Ulysses: Ana Lopez, since 2026-01-02\n\n"
             "By shelf:\n  Hall     1\n  Study 2  1\n  (none)   1\n");
+  // The longest lent first, whatever their numbers; lent the same day, by number.
+  ok({"lend", "2", "--to", "Bo", "--on", "2025-06-01"});
+  ok({"lend", "1", "--to", "Cy", "--on", "2026-01-02"});
+  const std::string lentNow = ok({"stats"}).output;
+  EXPECT_NE(lentNow.find("Lent: 3\n  2  Emma: Bo, since 2025-06-01\n"
+                         "  1  Dune: Cy, since 2026-01-02\n"
+                         "  3  Ulysses: Ana Lopez, since 2026-01-02\n\n"),
+            std::string::npos)
+      << lentNow;
+  ok({"return", "1"});
+  ok({"return", "2"});
 
   // Counts line up by the columns a shelf's name takes, not its bytes.
   const auto byShelf = [&] {
