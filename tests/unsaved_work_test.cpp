@@ -363,43 +363,34 @@ TEST_F(UnsavedWorkTest, RecoverDiscardsAndRefusesWhatIsNotThere) {
 }
 
 // Work that cannot be read is neither shown as empty nor applied as
-// nothing, which would remove it: the command says why, and the work stays.
-TEST_F(UnsavedWorkTest, RecoverOfWorkThatCannotBeReadSaysWhyAndKeepsIt) {
+// nothing, which would remove it; work that cannot be discarded is said to
+// be there still. Each says why, exits 1, and the work stays.
+TEST_F(UnsavedWorkTest, RecoverThatCannotReadOrRemoveTheWorkSaysWhyAndKeepsIt) {
   atTerminal({entering({kEmma}), {{kChooseIt, "", false, SIGKILL}}});
   const std::string journal = readFile(dir_ + "/" + kJournal).value();
-  for (const std::vector<std::string>& args :
-       std::vector<std::vector<std::string>>{{"recover"}, {"recover", "--apply"}}) {
-    SCOPED_TRACE(args.back());
-    Session s = commandSession(args, fileImage({kDune}), {{"openat", kJournal, 1, "EACCES"}},
-                               [&](const std::string& dir) {
-                                 writeFile(dir + "/" + kJournal, journal);
-                               });
+  const struct {
+    std::vector<std::string> args;
+    Fault fault;
+    std::string said;
+  } cases[] = {
+      {{"recover"}, {"openat", kJournal, 1, "EACCES"}, "./"},
+      {{"recover", "--apply"}, {"openat", kJournal, 1, "EACCES"}, "./"},
+      {{"recover", "--discard"}, {"unlink", kJournal, 1, "EACCES"}, "cannot remove ./"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    Session s = commandSession(c.args, fileImage({kDune}), {c.fault}, [&](const std::string& dir) {
+      writeFile(dir + "/" + kJournal, journal);
+    });
     std::optional<std::string> left;
     s.inspect = [&](const std::string& dir) { left = readFile(dir + "/" + kJournal); };
     const Outcome got = runProgram(s);
     EXPECT_EQ(got.status, 1);
     EXPECT_EQ(got.output, "");
-    EXPECT_EQ(got.errors, std::string("quillmere: ./") + kJournal + ": Permission denied\n");
+    EXPECT_EQ(got.errors, "quillmere: " + c.said + kJournal + ": Permission denied\n");
     EXPECT_EQ(left, journal);
     EXPECT_EQ(got.catalogue, fileImage({kDune}));
   }
-}
-
-// Work that cannot be discarded is said to be there still, and why.
-TEST_F(UnsavedWorkTest, RecoverDiscardThatCannotRemoveTheWorkSaysWhy) {
-  atTerminal({entering({kEmma}), {{kChooseIt, "", false, SIGKILL}}});
-  const std::string journal = readFile(dir_ + "/" + kJournal).value();
-  Session s = commandSession({"recover", "--discard"}, fileImage({kDune}),
-                             {{"unlink", kJournal, 1, "EACCES"}}, [&](const std::string& dir) {
-                               writeFile(dir + "/" + kJournal, journal);
-                             });
-  std::optional<std::string> left;
-  s.inspect = [&](const std::string& dir) { left = readFile(dir + "/" + kJournal); };
-  const Outcome got = runProgram(s);
-  EXPECT_EQ(got.status, 1);
-  EXPECT_EQ(got.output, "");
-  EXPECT_EQ(got.errors, std::string("quillmere: cannot remove ./") + kJournal + ": Permission denied\n");
-  EXPECT_EQ(left, journal);
 }
 
 TEST_F(UnsavedWorkTest, SaveAndANormalQuitRemoveTheJournal) {
