@@ -342,5 +342,21 @@ TEST_F(ServiceImportTest, ALibraryThingJsonExportComesInAsItsCsvWould) {
                         "imported\n");
 }
 
+// More books than the catalogue has room for are refused from JSON as
+// from CSV: nothing is imported, and the room left is said.
+TEST_F(ServiceImportTest, ALibraryThingJsonExportPastTheCataloguesRoomIsRefused) {
+  const std::string full = fileImage(std::vector<StoredBook>(999, StoredBook{"T"}));
+  put("CATALOGUE", full);
+  put("b.json", "{\"1\": {\"books_id\": \"1\", \"title\": \"Dune\"}, "
+                "\"2\": {\"books_id\": \"2\", \"title\": \"Emma\"}}");
+  ToolOutcome got = run({"import", "b.json"});
+  EXPECT_EQ(got.status, 1);
+  EXPECT_EQ(got.errors, "b.json: the file holds 2 rows of books, and 2 would be added, but the "
+                        "catalogue holds 999 of at most 1000 books: 1 more fit\n"
+                        "b.json: nothing was imported; --skip-bad would import the first 1 and "
+                        "write the others (1) to b-rejects.csv\n");
+  EXPECT_EQ(get("CATALOGUE"), full);
+}
+
 }  // namespace
 }  // namespace quillmere::testing
