@@ -97,6 +97,18 @@ TEST(KeyMode, RefusedByTheConsoleLeavesTheAnswerToInput) {
   EXPECT_TRUE(got.terminalRestored);
 }
 
+// A console that fails as the key is read: the answer is read from
+// standard input too, and the question is not asked again and again.
+TEST(KeyMode, AConsoleThatCannotBeReadLeavesTheAnswerToInput) {
+  Session s = typed("6\nn\n", {"n"});
+  s.faults = {{"read", "", 1, "EIO", "", "/dev/tty"}};
+  Outcome got = runProgram(s);
+  EXPECT_FALSE(got.timedOut) << got.output;
+  EXPECT_EQ(got.status, 0);
+  EXPECT_EQ(got.output, kFirstMenu + kPick + kSure + "\n\n" + kMenu + kPick);
+  EXPECT_TRUE(got.terminalRestored);
+}
+
 // Stopped at a question (kill -TSTP) and brought back with fg: the user
 // has the terminal as it was while the program is stopped; afterwards the
 // question is asked again on the fresh line, and keys count without Enter.
