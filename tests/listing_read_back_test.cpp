@@ -191,7 +191,7 @@ TEST(ListingReadBack, ACatalogueFarPastTheFirstBufferLoadsWhole) {
 // Numbers take no more room than their ten digits, so listings of numbers
 // alone at their largest leave no slack: 1000 books of them, in each
 // format, must fit the room kept for them (AddressSanitizer tells an
-// overrun) and come out whole.
+// overrun) and come out whole; so must a title alone at its longest.
 TEST(ListingReadBack, NumbersAloneAtTheirLargestFitTheirRoom) {
   const std::uint32_t kMost = 4294967295u;
   const std::vector<StoredBook> books(1000, StoredBook{"T", "A", "P", "G", kMost, kMost, kMost});
@@ -216,6 +216,16 @@ TEST(ListingReadBack, NumbersAloneAtTheirLargestFitTheirRoom) {
     for (std::size_t i = 0; i < books.size(); ++i) expected += c.line;
     EXPECT_TRUE(listed.output == expected) << listed.output.substr(0, 300);
   }
+  // A title alone, of controls that JSON writes as six bytes each.
+  const std::string controls(199, '\x01');
+  writeFile(dir + "/CATALOGUE", fileImage(std::vector<StoredBook>(1000, StoredBook{controls})));
+  std::string escaped;
+  for (std::size_t i = 0; i < controls.size(); ++i) escaped += "\\u0001";
+  const ToolOutcome titles = runCommand(dir, {"list", "--format", "jsonl", "--fields", "title"});
+  EXPECT_EQ(titles.status, 0) << titles.errors;
+  std::string expected;
+  for (int i = 0; i < 1000; ++i) expected += "{\"title\":\"" + escaped + "\"}\n";
+  EXPECT_TRUE(titles.output == expected) << titles.output.substr(0, 300);
   removeTree(dir);
 }
 
