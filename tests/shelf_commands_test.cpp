@@ -90,6 +90,20 @@ TEST_F(ShelfTest, DashCAndQuillmereDirNameTheCataloguesDirectory) {
             fileImage({kHerbert, {"Emma", "Jane Austen", "", "", 0, 0, 0}}));
 }
 
+// A directory named by one letter, relative: everything the catalogue
+// keeps beside it is kept there, as with any other name.
+TEST_F(ShelfTest, DashCWithAOneLetterDirectoryKeepsEverythingThere) {
+  ASSERT_EQ(::mkdir((here_ + "/a").c_str(), 0755), 0);
+  writeFile(here_ + "/a/CATALOGUE", fileImage({kHerbert}));
+  ASSERT_EQ(run({"-C", "a", "add", "--title", "Emma"}).status, 0);
+  ASSERT_EQ(run({"-C", "a", "set", "2", "status=read"}).status, 0);
+  EXPECT_EQ(listDirectory(here_), std::vector<std::string>{"a"});
+  EXPECT_EQ(listDirectory(here_ + "/a"),
+            (std::vector<std::string>{".quillmere-history", "CATALOGUE", "CATALOGUE.extras.jsonl",
+                                      "CATALOGUE~"}));
+  EXPECT_EQ(readFile(here_ + "/a/.quillmere-history/1"), fileImage({kHerbert}));
+}
+
 // CATALOGUE as a link, relative to its own directory, to a link that
 // names the file by its whole path: a change goes through both to the
 // file, from anywhere, and the links stay links.
