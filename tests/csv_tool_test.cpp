@@ -339,6 +339,28 @@ TEST_F(CsvToolTest, ExportToAPlaceThatCannotBeWrittenFails) {
   EXPECT_EQ(outcome.errors, "quillmere: no/such/dir.csv: No such file or directory\n");
 }
 
+// Every command that reads the catalogue refuses one it cannot read: it
+// says why, exits 1, writes nothing else and changes nothing.
+TEST_F(CsvToolTest, EveryCommandRefusesACatalogueItCannotRead) {
+  const std::string damaged = "QM";  // cut short inside its count
+  put("CATALOGUE", damaged);
+  put("in.csv", "Title,Author\nT,A\n");
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"list"}, {"show", "1"}, {"search", "dune"}, {"stats"}, {"duplicates"},
+           {"export", "out.csv"}, {"add", "--title", "T"}, {"edit", "1", "--title", "T"},
+           {"remove", "--yes", "1"}, {"set", "1", "status=read"}, {"lend", "1", "--to", "A"},
+           {"return", "1"}, {"import", "in.csv"}}) {
+    SCOPED_TRACE(args[0]);
+    const ToolOutcome got = run(args);
+    EXPECT_EQ(got.status, 1);
+    EXPECT_EQ(got.output, "");
+    EXPECT_EQ(got.errors, "quillmere: CATALOGUE: only 2 bytes, too short for the count (4 "
+                          "bytes); the program refuses it\n");
+  }
+  EXPECT_EQ(get("CATALOGUE"), damaged);
+  EXPECT_EQ(files(), (std::vector<std::string>{"CATALOGUE", "in.csv"}));
+}
+
 TEST_F(CsvToolTest, ImportRefusesADamagedCatalogueAndAMissingCsv) {
   const std::string damaged = littleEndian(5000);
   put("CATALOGUE", damaged);
