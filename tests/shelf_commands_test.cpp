@@ -267,14 +267,16 @@ TEST_F(ShelfTest, SurnameSortsByTheAuthorsLastNameThenTheRest) {
                                              {"D", "Austen", "", "", 0, 0, 0},
                                              {"E", "  ", "", "", 0, 0, 0},
                                              {"F", "jane austen", "", "", 0, 0, 0},
-                                             {"G", "Herbert, Zoe", "", "", 0, 0, 0}}));
+                                             {"G", "Herbert, Zoe", "", "", 0, 0, 0},
+                                             {"H", "Herbert,Alan", "", "", 0, 0, 0}}));
   // The last word, without a comma: Le Guin sorts under Guin, as the
   // rule says; written "Le Guin, Ursula K." it would sort under Le Guin.
-  // The rest after a comma is the name alone: Zoe after Frank.
+  // The rest after a comma is the name alone, with or without a blank
+  // before it: Zoe after Frank, Alan before Brian.
   EXPECT_EQ(run({"list", "--sort", "surname", "--fields", "number"}).output,
-            "Number\n5\n4\n6\n3\n2\n1\n7\n");
+            "Number\n5\n4\n6\n3\n8\n2\n1\n7\n");
   EXPECT_EQ(run({"list", "--sort", "surname", "--reverse", "--fields", "number"}).output,
-            "Number\n7\n1\n2\n3\n6\n4\n5\n");
+            "Number\n7\n1\n2\n8\n3\n6\n4\n5\n");
 }
 
 // --- output a person can read
