@@ -69,6 +69,15 @@ std::string utf16le(const std::string& ascii) {
   return out;
 }
 
+std::string utf16be(const std::string& ascii) {
+  std::string out = "\xfe\xff";
+  for (char c : ascii) {
+    out += '\0';
+    out += c;
+  }
+  return out;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Formats, FormatTest,
     ::testing::Values(
@@ -161,6 +170,10 @@ INSTANTIATE_TEST_SUITE_P(
                    {kDune}},
         FormatCase{"OurOwnInUtf16WithItsMark",
                    utf16le("Title,Author,Publisher,Genre,Copyright,Edition,Pages\r\n"
+                           "Dune,Frank Herbert,Ace,sci-fi,2005,0,604\r\n"),
+                   {kDune}},
+        FormatCase{"OurOwnInBigEndianUtf16WithItsMark",
+                   utf16be("Title,Author,Publisher,Genre,Copyright,Edition,Pages\r\n"
                            "Dune,Frank Herbert,Ace,sci-fi,2005,0,604\r\n"),
                    {kDune}},
         FormatCase{"ATitleOf199BytesInATwoByteScript",
