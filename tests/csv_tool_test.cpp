@@ -349,7 +349,7 @@ TEST_F(CsvToolTest, EveryCommandRefusesACatalogueItCannotRead) {
            {"list"}, {"show", "1"}, {"search", "dune"}, {"stats"}, {"duplicates"},
            {"export", "out.csv"}, {"add", "--title", "T"}, {"edit", "1", "--title", "T"},
            {"remove", "--yes", "1"}, {"set", "1", "status=read"}, {"lend", "1", "--to", "A"},
-           {"return", "1"}, {"import", "in.csv"}}) {
+           {"return", "1"}, {"import", "in.csv"}, {"import", "--dry-run", "in.csv"}}) {
     SCOPED_TRACE(args[0]);
     const ToolOutcome got = run(args);
     EXPECT_EQ(got.status, 1);
