@@ -195,14 +195,18 @@ TEST_F(ReaderTest, CataloguesEndingAtABuffersEdgeLoadWhole) {
   for (int count : {0, 1, 216, 217, 218, 219, 434, 435, 436}) {
     SCOPED_TRACE(count);
     std::vector<StoredBook> books;
-    for (int i = 0; i < count; ++i) books.push_back({"T" + std::to_string(i), "A", "P", "G"});
+    for (int i = 0; i < count; ++i) {
+      std::string title = "T";
+      title += std::to_string(i);  // "T" + ...: a false -Wrestrict from GCC 12 at -O3
+      books.push_back({title, "A", "P", "G"});
+    }
     testing::writeFile(path, fileImage(books));
     resetCatalogue(catalogue);
     const LoadReport report = readCatalogueFile(path.c_str(), catalogue, Extras::kLeftAlone);
     EXPECT_EQ(report.outcome, LoadOutcome::kLoaded);
     ASSERT_EQ(catalogue.count, count);
     if (count > 0) {
-      EXPECT_EQ(catalogue.books[count - 1]->title, "T" + std::to_string(count - 1));
+      EXPECT_EQ(catalogue.books[count - 1]->title, books.back().title);
     }
   }
   testing::removeTree(dir);
