@@ -58,11 +58,13 @@ void expectFinished(const Outcome& got) {
 
 TEST(LineEditing, CursorKeysAndUnknownSequencesLeaveNoEscapeBytes) {
   // "e", Home, "D", End, Left, "n", Left twice, Right, "u": "Dune", each
-  // key needed for it. Then Ctrl+Right and rxvt's Shift+Delete, which the
-  // program does not know; End; Enter. The cursor keys work whatever the
-  // terminal's description says they send: vt52's has no ANSI keys.
+  // key needed for it; "x", Left and Delete take the x away again. Then
+  // Ctrl+Right and rxvt's Shift+Delete, which the program does not know;
+  // End; Enter. The cursor keys and Delete work whatever the terminal's
+  // description says they send: vt52's has no ANSI keys.
   const std::string title = std::string("e") + kHome + "D" + kEnd + kLeft + "n" + kLeft + kLeft +
-                            kRight + "u\x1b[1;5C\x1b[3$" + kEnd + "\r";
+                            kRight + "ux" + kLeft + "\x1b[3~" + "\x1b[1;5C\x1b[3$" + kEnd +
+                            "\r";
   for (const char* term : {"xterm", "vt52"}) {
     SCOPED_TRACE(term);
     TerminalSession s = session({{{kChooseIt, "1\r"}, {kTitle, title}},
