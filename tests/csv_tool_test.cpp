@@ -520,6 +520,9 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLineCase{"ACommandMistyped", {"serach", "dune"}, 2, "",
                         "no command named serach; did you mean search? (quillmere help lists "
                         "the commands)"},
+        // Three slips from every name: too far to be meant.
+        CommandLineCase{"ThreeSlipsAway", {"lzzz"}, 2, "",
+                        "no command named lzzz (quillmere help lists the commands)"},
         CommandLineCase{"HelpMistyped", {"hlep"}, 2, "",
                         "no command named hlep; did you mean help? (quillmere help lists the "
                         "commands)"},
