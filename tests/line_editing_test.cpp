@@ -226,6 +226,31 @@ TEST(LineEditing, TabCompletesAnAuthorAtTheSearchPrompt) {
   EXPECT_EQ(got.catalogue, image);
 }
 
+// Each prompt keeps its last 500 answers: after 501 searches, Up 501
+// times stops at the second of them, the oldest kept.
+TEST(LineEditing, UpRecallsTheLast500AnswersAndNoMore) {
+  const std::string image = fileImage({{"Dune", "A2", "Chilton", "SF"}});
+  std::vector<TerminalStep> typing;
+  for (int i = 1; i <= 501; ++i) {
+    std::string author = "A";
+    author += std::to_string(i);
+    typing.push_back({"Enter author name for search: ", author + "\r"});
+    typing.push_back({"Continue search? (Y/N): ", "y"});
+    typing.push_back({"Choice your selection: ", "2\r"});
+  }
+  std::string ups;
+  for (int i = 0; i < 501; ++i) ups += kUp;
+  typing.push_back({"Enter author name for search: ", ups + "\r"});
+  Outcome got = runAtTerminal(session({authorSearch(typing)}, image));
+  expectFinished(got);
+  std::size_t found = 0;
+  for (std::size_t at = got.output.find("Author: A2\r\n"); at != std::string::npos;
+       at = got.output.find("Author: A2\r\n", at + 1)) {
+    ++found;
+  }
+  EXPECT_EQ(found, 2u);  // the search for A2 and the one Up brought back
+}
+
 // What Tab adds ends at a whole character, for characters of every
 // length and the lead bytes at each end of a length's range: one that the
 // authors share is added whole, and one they share all but the last byte
