@@ -128,7 +128,7 @@ TEST_P(KilledSessionTest, TheNextStartOffersEveryCompletedChangeAndRestoresItAsT
   ASSERT_NE(offer, std::string::npos) << got.output;
   const std::string offered =
       ": 3 books entered, 1 edited.\r\nRestore it? (Y/N): y\r\n"
-      "Restored 3 books entered, 1 edited. Save to keep them.\r\n";
+      "Restored 3 books entered, 1 edited. Save to keep them.\r\n\r\nQuillmere:\r\n";
   EXPECT_EQ(got.output.substr(offer + 34, offered.size()), offered) << got.output;
   // The same bytes as typing it all and saving would have given.
   EXPECT_EQ(got.catalogue, fileImage({kMessiah, kEmma, kHobbit, kThird}));
