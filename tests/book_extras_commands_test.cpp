@@ -426,7 +426,8 @@ TEST_F(ExtrasTest, AnExtrasFileThatIsADirectoryIsSaidToBeOne) {
 }
 
 // check names why the extras cannot be read, whatever the reason, and
-// exits 1: the catalogue itself loads.
+// exits 1: the catalogue itself loads. The menu warns with the reason and
+// goes on.
 TEST(ExtrasCheck, SaysWhyTheExtrasCannotBeRead) {
   const struct {
     const char* name;
@@ -442,17 +443,22 @@ TEST(ExtrasCheck, SaysWhyTheExtrasCannotBeRead) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Session s = commandSession({"check"}, kTwo, c.faults, [&](const std::string& dir) {
+    const auto prepare = [&](const std::string& dir) {
       ASSERT_EQ(runCommand(dir, {"set", "1", "shelf=X"}).status, 0);
       if (c.directory) {
         ASSERT_EQ(::unlink((dir + "/CATALOGUE.extras.jsonl").c_str()), 0);
         ASSERT_EQ(::mkdir((dir + "/CATALOGUE.extras.jsonl").c_str(), 0700), 0);
       }
-    });
-    const Outcome got = runProgram(s);
+    };
+    const Outcome got = runProgram(commandSession({"check"}, kTwo, c.faults, prepare));
     EXPECT_EQ(got.status, 1);
     EXPECT_EQ(got.output, "CATALOGUE: 2 books; it loads cleanly\nCATALOGUE.extras.jsonl: cannot "
                           "be read: " + c.why + "; saves leave it as it is\n");
+    const Outcome menu = runProgram(commandSession({}, kTwo, c.faults, prepare));
+    EXPECT_EQ(menu.output.substr(0, 32), "Success reading CATALOGUE data.\n");
+    EXPECT_EQ(menu.errors, "quillmere: the books' extras cannot be read from "
+                           "CATALOGUE.extras.jsonl (" + c.why +
+                               "); saves leave them as they are\n");
   }
 }
 
