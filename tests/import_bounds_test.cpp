@@ -142,6 +142,23 @@ TEST_F(ImportBoundsTest, AnEndlessRowOfFieldsStopsAtTheFieldBound) {
                      "reading stopped here\n");
 }
 
+// LibraryThing's JSON is read whole, so an endless one is refused at
+// 256 MiB, more than any export of a catalogue's books: read without the
+// address-space limit, which that much text would pass.
+TEST_F(ImportBoundsTest, EndlessJsonStopsAtItsBound) {
+  const std::string fifo = dir_ + "/in.json";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
+  auto writer =
+      std::async(std::launch::async, feedFifo, fifo, "{", "\"1\":{\"title\":\"T\"},\n", 0);
+  const ToolOutcome got = runCommand(dir_, {"import", "in.json"});
+  EXPECT_GT(writer.get(), 0);
+  EXPECT_EQ(got.status, 1);
+  EXPECT_EQ(got.output, "");
+  EXPECT_EQ(got.errors, "quillmere: in.json: JSON of more than 256 MiB, more than any export of "
+                        "a catalogue's books; nothing was imported\n");
+  EXPECT_EQ(readFile(dir_ + "/CATALOGUE"), std::nullopt);
+}
+
 TEST_F(ImportBoundsTest, ZerosWithoutEnd) {
   ToolOutcome got = import("/dev/zero");
   expectRefused(got, "/dev/zero:1: a row longer than 1048576 bytes, which no book's row can be; "
@@ -237,21 +254,31 @@ TEST_F(ImportBoundsTest, AFileThatComesAByteAtATimeIsReadWhole) {
 }
 
 // A read of the file that fails, in its first piece (where the header
-// is looked for) or a later one, is said, and nothing is imported. A
-// directory cannot be read at all.
+// is looked for) or a later one, is said, and nothing is imported: CSV,
+// and LibraryThing's JSON, which is read whole. A directory cannot be
+// read at all.
 TEST(ImportReadFaults, AFileThatCannotBeReadIsSaidAndNothingIsImported) {
   std::string csv = kHeader;
   while (csv.size() < (100u << 10)) csv += kRow;  // two pieces of 64 KiB
+  std::string json = "{\n";
+  for (int id = 1; json.size() < (100u << 10); ++id) {
+    json += "\"" + std::to_string(id) + "\":{\"title\":\"T\"},";
+  }
+  json += "\"0\":{\"title\":\"T\"}}\n";
   const std::string catalogue = fileImage({{"Dune", "Frank Herbert", "Chilton", "SF", 1965, 1, 412}});
-  for (const int nth : {1, 2}) {
-    SCOPED_TRACE("read " + std::to_string(nth) + " fails");
-    Session s = commandSession({"import", "in.csv"}, catalogue, {{"read", "in.csv>", nth, "EIO"}},
-                               [&](const std::string& dir) { writeFile(dir + "/in.csv", csv); });
-    const Outcome got = runProgram(s);
-    EXPECT_EQ(got.status, 1);
-    EXPECT_EQ(got.output, "");
-    EXPECT_EQ(got.errors, "quillmere: in.csv: Input/output error\n");
-    EXPECT_EQ(got.catalogue, catalogue);
+  for (const std::string* text : {&csv, &json}) {
+    for (const int nth : {1, 2}) {
+      SCOPED_TRACE((text == &csv ? "CSV, read " : "JSON, read ") + std::to_string(nth) +
+                   " fails");
+      Session s =
+          commandSession({"import", "in.csv"}, catalogue, {{"read", "in.csv>", nth, "EIO"}},
+                         [&](const std::string& dir) { writeFile(dir + "/in.csv", *text); });
+      const Outcome got = runProgram(s);
+      EXPECT_EQ(got.status, 1);
+      EXPECT_EQ(got.output, "");
+      EXPECT_EQ(got.errors, "quillmere: in.csv: Input/output error\n");
+      EXPECT_EQ(got.catalogue, catalogue);
+    }
   }
   Session s = commandSession({"import", "shelf"}, catalogue, {}, [](const std::string& dir) {
     ASSERT_EQ(::mkdir((dir + "/shelf").c_str(), 0755), 0);
