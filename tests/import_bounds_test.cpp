@@ -289,5 +289,25 @@ TEST(ImportReadFaults, AFileThatCannotBeReadIsSaidAndNothingIsImported) {
   EXPECT_EQ(got.catalogue, catalogue);
 }
 
+// Where the system's converters are missing (a container without glibc's
+// gconv modules), UTF-16 cannot be read: that is said, and nothing is
+// imported.
+TEST(ImportReadFaults, Utf16WithoutItsConverterIsSaidAndNothingIsImported) {
+  std::string file = "\xFF\xFE";
+  for (const char c : kHeader + kRow) {
+    file += c;
+    file += '\0';
+  }
+  const std::string catalogue = fileImage({{"Dune", "Frank Herbert", "Chilton", "SF", 1965, 1, 412}});
+  Session s =
+      commandSession({"import", "in.csv"}, catalogue, {{"openat", "gconv/UTF-16.so", 1, "ENOENT"}},
+                     [&](const std::string& dir) { writeFile(dir + "/in.csv", file); });
+  const Outcome got = runProgram(s);
+  EXPECT_EQ(got.status, 1);
+  EXPECT_EQ(got.output, "");
+  EXPECT_EQ(got.errors, "quillmere: in.csv: cannot convert UTF-16LE: Invalid argument\n");
+  EXPECT_EQ(got.catalogue, catalogue);
+}
+
 }  // namespace
 }  // namespace quillmere::testing
