@@ -543,6 +543,8 @@ INSTANTIATE_TEST_SUITE_P(
                         "the commands)"},
         CommandLineCase{"TwoLettersAreNoBeginning", {"li"}, 2, "",
                         "no command named li (quillmere help lists the commands)"},
+        CommandLineCase{"OneLetterIsNearNothing", {"x"}, 2, "",
+                        "no command named x (quillmere help lists the commands)"},
         CommandLineCase{"NothingNear", {"frobnicate"}, 2, "",
                         "no command named frobnicate (quillmere help lists the commands)"},
         CommandLineCase{"AnOptionMistyped", {"list", "--limt", "3"}, 2, "",
@@ -569,7 +571,11 @@ INSTANTIATE_TEST_SUITE_P(
                         "--title needs a value (quillmere help add tells what it takes)"},
         CommandLineCase{"AnOptionBeforeTheCommand", {"--verison"}, 2, "",
                         "no option --verison before the command; did you mean --version? "
-                        "(quillmere help lists the commands)"}),
+                        "(quillmere help lists the commands)"},
+        // Far from every option, two letters long ones too.
+        CommandLineCase{"AnOptionBeforeTheCommandNearNone", {"--frobnicate"}, 2, "",
+                        "no option --frobnicate before the command (quillmere help lists the "
+                        "commands)"}),
     [](const auto& info) { return info.param.name; });
 
 // A command's help ends with its own words, never with quillmere's.
