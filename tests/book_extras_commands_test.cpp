@@ -363,6 +363,24 @@ TEST_F(ExtrasTest, ExtrasFindTheirBooksInACatalogueChangedByAProgramThatKnowsNon
   EXPECT_EQ(extrasByTitle(dir_)["Emma"]["status"], "unread");
 }
 
+// Undo back to a version whose extras held a line of no book keeps that
+// line, though the catalogue undone had found it its book.
+TEST_F(ExtrasTest, UndoKeepsTheLinesOfNoBookThatTheVersionHeld) {
+  ok({"set", "2", "status=unread"});
+  StoredBook emma = kEmma;
+  emma.copyright = 1816;  // changed by a program that knows no extras
+  put("CATALOGUE", fileImage({kDune, emma, kUlysses}));
+  ok({"set", "1", "status=read"});
+  ok({"edit", "2", "--year", std::to_string(kEmma.copyright)});
+  EXPECT_EQ(extrasByTitle(dir_)["Emma"]["status"], "unread");
+  ok({"undo"});
+  EXPECT_EQ(extrasByTitle(dir_)["Emma"], nlohmann::json::object());
+  EXPECT_NE(run({"check"}).output.find("CATALOGUE.extras.jsonl: 1 line belongs to no book"),
+            std::string::npos);
+  ok({"edit", "2", "--year", std::to_string(kEmma.copyright)});
+  EXPECT_EQ(extrasByTitle(dir_)["Emma"]["status"], "unread");
+}
+
 TEST_F(ExtrasTest, AnExtrasFileNewerThanItsCatalogueLosesNothing) {
   // As a crash between the two renames leaves them: the extras file of a
   // save whose CATALOGUE never took its place.
