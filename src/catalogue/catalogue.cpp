@@ -47,14 +47,6 @@ bool sameExtras(const Catalogue& one, const Catalogue& other) {
   return true;
 }
 
-bool holdsExtras(const Catalogue& catalogue) {
-  if (!catalogue.strayExtras.empty()) return true;
-  for (int slot = 0; slot < catalogue.count; ++slot) {
-    if (extrasOf(catalogue, slot) != nullptr) return true;
-  }
-  return false;
-}
-
 void resetCatalogue(Catalogue& catalogue) {
   for (auto& book : catalogue.books) book.reset();
   for (auto& extras : catalogue.extras) extras.reset();

@@ -39,9 +39,6 @@ BookExtras& extrasFor(Catalogue& catalogue, int slot);
 // Whether the books of both, slot by slot, have the same extras.
 bool sameExtras(const Catalogue& one, const Catalogue& other);
 
-// Whether any book has extras, or the extras file has lines of no book.
-bool holdsExtras(const Catalogue& catalogue);
-
 // The process-wide catalogue.
 Catalogue& theCatalogue();
 
