@@ -132,6 +132,10 @@ TEST_F(CommandTest, JsonIsValidForAnyBytesAndSaysWhatItEscaped) {
   EXPECT_EQ(books[0]["publisher"], "\xc2\xbf \xef\xbf\xbd \xf4\x8f\xbf\xbf");
   EXPECT_EQ(books[0]["pages"], 4294967295u);
   EXPECT_EQ(books[0]["escaped"], nlohmann::json::array({"title"}));
+  // Only what JSON must escape is escaped: blanks stay blanks.
+  EXPECT_NE(got.output.find(R"("title": "Bad \\xFF byte, a \"quote\", a \\\\ and \u0001",)"),
+            std::string::npos)
+      << got.output;
 }
 
 // --- search
