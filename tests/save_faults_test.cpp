@@ -347,7 +347,8 @@ TEST(Backup, KilledBetweenItsTwoStepsLeavesTheOlderOneAndNothingForLong) {
 }
 
 // The extras file is written before CATALOGUE: a failure of either leaves
-// both as they were, and nothing stray. Emma's extras are there already.
+// both as they were, nothing stray, and no warning that they are not.
+// Emma's extras are there already.
 struct ExtrasFault {
   std::string name;
   std::vector<std::string> args;
@@ -374,6 +375,7 @@ TEST_P(ExtrasSaveFaultTest, LeavesCatalogueAndExtrasAsTheyWere) {
   EXPECT_EQ(got.status, 1);
   EXPECT_NE(got.errors.find("; it is left as it was, and nothing was changed"), std::string::npos)
       << got.errors;
+  EXPECT_EQ(got.errors.find("warning"), std::string::npos) << got.errors;
   EXPECT_EQ(got.catalogue, kTwo);
   ASSERT_TRUE(extrasBefore.has_value());
   EXPECT_EQ(extrasAfter, extrasBefore);
