@@ -237,6 +237,16 @@ TEST_F(ExtrasTest, QueryTermsAndSortingFindBooksByTheirExtras) {
   ok({"set", "1", "shelf=\xC3\x89tag\xC3\xA8re 2"});  // 9 columns, 11 bytes
   EXPECT_EQ(byShelf(), "By shelf:\n  A^A        1\n  \xC3\x89tag\xC3\xA8re 2  1\n"
                        "  \xE6\x9B\xB8         1\n");
+
+  // The count of books, in the singular for one.
+  const auto counted = [&] {
+    const std::string out = ok({"stats"}).output;
+    return out.substr(0, out.find(','));
+  };
+  ok({"remove", "--yes", "3"});
+  EXPECT_EQ(counted(), "2 books");
+  ok({"remove", "--yes", "2"});
+  EXPECT_EQ(counted(), "1 book");
 }
 
 TEST_F(ExtrasTest, ExportAndImportIntoAFreshCatalogueBringEveryExtraBack) {
