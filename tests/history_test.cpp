@@ -519,6 +519,31 @@ TEST_P(HistoryFaultTest, TheSaveStandsWithAWarningAndNothingStray) {
 INSTANTIATE_TEST_SUITE_P(Faults, HistoryFaultTest, ::testing::ValuesIn(kHistoryFaults),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A log there already whose size cannot be read is left exactly as it
+// was, since what to cut it back to is not known, and the version goes.
+TEST(HistoryLogFault, ALogWhoseSizeCannotBeReadIsLeftAsItWas) {
+  std::optional<std::string> logBefore, logAfter;
+  std::vector<std::string> inHistory;
+  Session s = commandSession({"add", "--title", "U"}, kTwo,
+                             {{"newfstatat", ".quillmere-history/log>", 1, "EIO"}},
+                             [&](const std::string& dir) {
+                               ASSERT_EQ(runCommand(dir, {"add", "--title", "T"}).status, 0);
+                               logBefore = readFile(dir + "/" + kHistory + "/log");
+                             });
+  s.inspect = [&](const std::string& dir) {
+    logAfter = readFile(dir + "/" + kHistory + "/log");
+    inHistory = listDirectory(dir + "/" + kHistory);
+  };
+  const Outcome got = runProgram(s);
+  EXPECT_EQ(got.status, 0);
+  EXPECT_EQ(got.errors, "quillmere: warning: no history was kept of the catalogue this save "
+                        "replaced (cannot write its log: Input/output error)\n");
+  EXPECT_EQ(got.catalogue->size(), 4u + 4 * 604);
+  ASSERT_TRUE(logBefore.has_value());
+  EXPECT_EQ(logAfter, logBefore);
+  EXPECT_EQ(inHistory, (std::vector<std::string>{"1", "log"}));
+}
+
 // The versions are the catalogue's own: whoever may look in its directory
 // may look in the folder, and when who that is cannot be read, only the
 // owner.

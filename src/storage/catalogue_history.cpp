@@ -60,14 +60,18 @@ bool writeAndSync(int fd, const std::string& text) {
 
 // Appends `line` to the log and syncs it. On failure the log is cut back
 // to what it held, so that it never names a version that was not kept,
-// and a log that held nothing goes.
+// and a log that held nothing, or that this call made, goes.
 bool appendToLog(const std::string& log, mode_t mode, const std::string& line) {
-  const int fd = openLog(log, O_APPEND, mode);
+  int fd = retryInterrupted(
+      [&] { return ::open(log.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC); });
+  const bool made = fd < 0 && errno == ENOENT;
+  if (made) fd = openLog(log, O_APPEND | O_EXCL, mode);
   if (fd < 0) return false;
   struct stat before;
-  if (::fstat(fd, &before) != 0) {
+  before.st_size = 0;
+  if (!made && ::fstat(fd, &before) != 0) {
     const int error = errno;
-    ::close(fd);
+    ::close(fd);  // left as it was: what it held is not known
     errno = error;
     return false;
   }
