@@ -66,6 +66,7 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"LastLineWithoutNewline", "abc", 10, LineStatus::kRead, std::string("abc\0", 4),
                  ""},
         LineCase{"CrAtTheVeryEnd", "ab\r", 10, LineStatus::kRead, std::string("ab\r\0", 4), ""},
+        LineCase{"OneByteIsALine", "a", 10, LineStatus::kRead, std::string("a\0", 2), ""},
         LineCase{"EndOfInput", "", 10, LineStatus::kEnded, std::string("\0", 1), ""},
         LineCase{"CapacityOne", "a\nx\n", 1, LineStatus::kTooLong, std::string("\0", 1), "x"}),
     [](const auto& info) { return info.param.name; });
