@@ -348,7 +348,7 @@ TEST(Backup, KilledBetweenItsTwoStepsLeavesTheOlderOneAndNothingForLong) {
 
 // The extras file is written before CATALOGUE: a failure of either leaves
 // both as they were, nothing stray, and no warning that they are not.
-// Emma's extras are there already.
+// Emma's extras are there already, and she is lent.
 struct ExtrasFault {
   std::string name;
   std::vector<std::string> args;
@@ -362,6 +362,7 @@ TEST_P(ExtrasSaveFaultTest, LeavesCatalogueAndExtrasAsTheyWere) {
   std::optional<std::string> extrasBefore, extrasAfter;
   Session s = commandSession(GetParam().args, kTwo, {GetParam().fault}, [&](const std::string& dir) {
     ASSERT_EQ(runCommand(dir, {"set", "2", "status=unread"}).status, 0);
+    ASSERT_EQ(runCommand(dir, {"lend", "2", "--to", "Bo"}).status, 0);
     ASSERT_EQ(::unlink((dir + "/CATALOGUE~").c_str()), 0);
     ASSERT_EQ(::system(("rm -r " + dir + "/.quillmere-history").c_str()), 0);
     extrasBefore = readFile(dir + "/CATALOGUE.extras.jsonl");
@@ -393,6 +394,8 @@ INSTANTIATE_TEST_SUITE_P(
         ExtrasFault{"SyncingTheNewExtrasFileFails", {"set", "1", "status=read"},
                     {"fsync", ".CATALOGUE.extras.jsonl.", 1, "EIO"}, true},
         ExtrasFault{"SyncingTheNewExtrasFileFailsForLend", {"lend", "1", "--to", "Ana"},
+                    {"fsync", ".CATALOGUE.extras.jsonl.", 1, "EIO"}, true},
+        ExtrasFault{"SyncingTheNewExtrasFileFailsForReturn", {"return", "2"},
                     {"fsync", ".CATALOGUE.extras.jsonl.", 1, "EIO"}, true},
         // Without a second name the old one could not be put back.
         ExtrasFault{"TheOldExtrasFileCannotBeKeptAside", {"set", "1", "status=read"},
