@@ -265,7 +265,9 @@ TEST_F(UnsavedWorkTest, DeclinedWorkIsSetAsideAndRecoverAppliesItFromAShell) {
   EXPECT_EQ(applied.output.find("fit"), std::string::npos) << applied.output;
   EXPECT_EQ(readFile(dir_ + "/CATALOGUE"), fileImage({kDune, kEmma}));
   EXPECT_FALSE(has(aside));
-  // One change, in the history, and so undoable.
+  // One change, in the history by the work's name, and so undoable.
+  const ToolOutcome listed = runCommand(dir_, {"history"});
+  EXPECT_NE(listed.output.find("  recover " + aside + "\n"), std::string::npos) << listed.output;
   ASSERT_EQ(runCommand(dir_, {"undo"}).status, 0);
   EXPECT_EQ(readFile(dir_ + "/CATALOGUE"), fileImage({kDune}));
 }
