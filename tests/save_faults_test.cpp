@@ -441,5 +441,28 @@ TEST(ExtrasSaveFault, OldExtrasThatCannotGoBackAreKept) {
                         "was, and nothing was changed\n");
 }
 
+// The same in the menu: the warning names where the old extras are.
+TEST(ExtrasSaveFault, OldExtrasThatCannotGoBackAreNamedByTheMenu) {
+  Fault fault{"rename", "\"CATALOGUE\")", 1, "EIO"};
+  fault.onward = true;
+  Session s = commandSession({}, kTwo, {fault}, [](const std::string& dir) {
+    ASSERT_EQ(runCommand(dir, {"set", "2", "status=unread"}).status, 0);
+  });
+  s.input = "2\n2\nPersuasion\nJane Austen\nJohn Murray\nNovel\n1817\n1\n249\n5\n";
+  std::string keptName;
+  s.inspect = [&](const std::string& dir) {
+    for (const std::string& name : listDirectory(dir)) {
+      if (name.starts_with(".CATALOGUE.extras.jsonl.")) keptName = name;
+    }
+  };
+  const Outcome got = runProgram(s);
+  EXPECT_EQ(got.status, 1);
+  EXPECT_EQ(got.catalogue, kTwo);
+  ASSERT_FALSE(keptName.empty()) << got.errors;
+  EXPECT_EQ(got.errors, "quillmere: the extras file could not be put back as it was "
+                        "(Input/output error): it holds this save's extras, and the old one is "
+                        "kept as " + keptName + "\n");
+}
+
 }  // namespace
 }  // namespace quillmere::testing
