@@ -245,6 +245,10 @@ TEST_F(ExtrasTest, QueryTermsAndSortingFindBooksByTheirExtras) {
   };
   ok({"remove", "--yes", "3"});
   EXPECT_EQ(counted(), "2 books");
+  // A book with no status counts as none, in the same column.
+  ok({"set", "1", "status="});
+  const std::string out = ok({"stats"}).output;
+  EXPECT_NE(out.find("By status:\n  unread     1\n  (none)     1\n\n"), std::string::npos) << out;
   ok({"remove", "--yes", "2"});
   EXPECT_EQ(counted(), "1 book");
 }
