@@ -99,6 +99,8 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"Ss3TakesZeroToQuestionMarkAsParameters", "\x1bO0;?Py", 'y', -1, "y"},
         KeyCase{"Ss3BrokenOffByDeleteLeavesItAKey", "\x1bO\x7fy", 8, -1, "\b", "y"},
         KeyCase{"Ss3BrokenOffBySlashLeavesItAKey", "\x1bO/y", '/', -1, "/", "y"},
+        KeyCase{"Ss3BrokenOffByCtrlAtLeavesItAKey", std::string("\x1bO\0y", 4), 0, -1,
+                std::string(1, '\0'), "y"},
         KeyCase{"RxvtShiftedKeyEndsAtTheDollar", "\x1b[3$y", 'y', -1, "y"},
         // Without a number, $ is an intermediate byte and ~ no key's end.
         KeyCase{"DollarWithoutANumberRunsToTheFinalByte", "\x1b[$yn", 'n', -1, "n"},
