@@ -1,6 +1,8 @@
 // Turning the bytes a terminal sends into key codes.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <deque>
 #include <map>
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "console/key_decoder.h"
+#include "console/terminal_bytes.h"
 #include "support/row_names.h"
 
 namespace quillmere {
@@ -298,6 +301,22 @@ INSTANTIATE_TEST_SUITE_P(
       }
       return name;
     });
+
+// The keyboard's bytes from a descriptor: a byte, a wait that times out,
+// and the end, which is a failure to read rather than a wait for ever,
+// whatever errno held before (a wait a signal broke leaves EINTR there).
+TEST(TerminalBytesTest, GivesAByteTimesOutAndEnds) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  TerminalBytes in(fds[0]);
+  EXPECT_EQ(in.next(10), KeyBytes::kTimedOut);
+  ASSERT_EQ(::write(fds[1], "y", 1), 1);
+  ::close(fds[1]);
+  EXPECT_EQ(in.next(KeyBytes::kForever), 'y');
+  errno = EINTR;
+  EXPECT_EQ(in.next(KeyBytes::kForever), KeyBytes::kFailed);
+  ::close(fds[0]);
+}
 
 }  // namespace
 }  // namespace quillmere
