@@ -262,7 +262,9 @@ TEST(ImportReadFaults, AFileThatCannotBeReadIsSaidAndNothingIsImported) {
   while (csv.size() < (100u << 10)) csv += kRow;  // two pieces of 64 KiB
   std::string json = "{\n";
   for (int id = 1; json.size() < (100u << 10); ++id) {
-    json += "\"" + std::to_string(id) + "\":{\"title\":\"T\"},";
+    json += '"';
+    json += std::to_string(id);
+    json += "\":{\"title\":\"T\"},";
   }
   json += "\"0\":{\"title\":\"T\"}}\n";
   const std::string catalogue = fileImage({{"Dune", "Frank Herbert", "Chilton", "SF", 1965, 1, 412}});
