@@ -67,8 +67,7 @@ bool appendToLog(const std::string& log, mode_t mode, const std::string& line) {
   const bool made = fd < 0 && errno == ENOENT;
   if (made) fd = openLog(log, O_APPEND | O_EXCL, mode);
   if (fd < 0) return false;
-  struct stat before;
-  before.st_size = 0;
+  struct stat before {};  // a log made here held nothing
   if (!made && ::fstat(fd, &before) != 0) {
     const int error = errno;
     ::close(fd);  // left as it was: what it held is not known
