@@ -567,6 +567,14 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLineCase{"MoreValuesThanTaken", {"diff", "1", "2", "3"}, 2, "",
                         "V takes at most 2 values, and 3 were given (quillmere help diff tells "
                         "what it takes)"},
+        // A check of the program's own names its option once; one of
+        // CLI11's keeps CLI11's words after the option's name.
+        CommandLineCase{"AValueRefusedByItsCheck", {"list", "--limit", "x"}, 2, "",
+                        "--limit takes a whole number of books (quillmere help list tells what "
+                        "it takes)"},
+        CommandLineCase{"AValueOfNoChoice", {"list", "--format", "xml"}, 2, "",
+                        "--format: xml not in {table,csv,tsv,json,jsonl} (quillmere help list "
+                        "tells what it takes)"},
         CommandLineCase{"AValueMissing", {"add", "--title"}, 2, "",
                         "--title needs a value (quillmere help add tells what it takes)"},
         CommandLineCase{"AnOptionBeforeTheCommand", {"--verison"}, 2, "",
