@@ -181,15 +181,18 @@ INSTANTIATE_TEST_SUITE_P(
                        ",A,P,G,1,2,3\n",
                    {{cyrillic(199), "A", "P", "G", 1, 2, 3}}},
         // Zotero: books only (the rows after another item too), the first
-        // author, the edition's number.
+        // author, the edition's number, and none when the edition is blank.
         FormatCase{"ZoteroBooksOnly",
                    "\xEF\xBB\xBF\"Key\",\"Item Type\",\"Publication Year\",\"Author\",\"Title\","
                    "\"Publication Title\",\"ISBN\",\"Publisher\",\"Num Pages\",\"Edition\"\n"
                    "\"CD34\",\"journalArticle\",\"2001\",\"Roe, R.\",\"On Reading\",\"Journal\","
                    "\"\",\"\",\"\",\"\"\n"
                    "\"AB12\",\"book\",\"1969\",\"Le Guin, Ursula K.; Doe, Jane\","
-                   "\"The Left Hand of Darkness\",\"\",\"9780441478125\",\"Ace\",\"286\",\"2nd\"\n",
-                   {{"The Left Hand of Darkness", "Le Guin, Ursula K.", "Ace", "", 1969, 2, 286}},
+                   "\"The Left Hand of Darkness\",\"\",\"9780441478125\",\"Ace\",\"286\",\"2nd\"\n"
+                   "\"EF56\",\"book\",\"1974\",\"Le Guin, Ursula K.\",\"The Dispossessed\",\"\","
+                   "\"\",\"Harper\",\"\",\" \"\n",
+                   {{"The Left Hand of Darkness", "Le Guin, Ursula K.", "Ace", "", 1969, 2, 286},
+                    {"The Dispossessed", "Le Guin, Ursula K.", "Harper", "", 1974, 0, 0}},
                    "in.csv: not kept: Key, ISBN (the catalogue has no field for them)\n",
                    "; 1 item that is not a book was left out"},
         // calibre, with only some of its fields chosen, and a BOM.
