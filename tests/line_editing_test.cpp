@@ -288,6 +288,27 @@ TEST(LineEditing, TabAddsWholeCharactersOnly) {
   }
 }
 
+// A stored text need not be UTF-8. Where what the authors share ends in
+// a byte that begins no character (the overlong leads C0 and C1, F5 to
+// FF), alone or with continuation bytes after it, Tab adds what comes
+// before that byte: libedit would take no part of a text that held it.
+TEST(LineEditing, TabAddsNoByteThatBeginsNoCharacter) {
+  for (const char* lead : {"\xC0", "\xC1", "\xF5", "\xFF"}) {
+    for (const std::string& shared : {std::string(lead), std::string(lead) + "\x80"}) {
+      SCOPED_TRACE(::testing::PrintToString(shared));
+      const std::string image = fileImage({{"One", "Ab" + shared + "\x81" "cd", "", ""},
+                                           {"Two", "Ab" + shared + "\x82" "ef", "", ""},
+                                           {"Three", "QAb", "", ""}});
+      // Tab gives "Ab"; Ctrl+A and Q make it the third author.
+      Outcome got = runAtTerminal(session(
+          {authorSearch({{"Enter author name for search: ", "A\t\x01Q\r"}})}, image));
+      expectFinished(got);
+      EXPECT_NE(got.output.find("Number: 3\r\nTitle: Three\r\n"), std::string::npos)
+          << got.output;
+    }
+  }
+}
+
 // The first Tab adds what the authors share, the second at the same place
 // lists them, and the name is then typed on to its end.
 TEST(LineEditing, ASecondTabListsTheChoices) {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "catalogue/caret_notation.h"
+#include "catalogue/utf8_length.h"
 #include "console/key_decoder.h"
 #include "console/terminal_bytes.h"
 
@@ -132,14 +133,16 @@ unsigned char raiseSignal(EditLine* editLine, int signal) {
 unsigned char suspend(EditLine* editLine, int) { return raiseSignal(editLine, SIGTSTP); }
 unsigned char quit(EditLine* editLine, int) { return raiseSignal(editLine, SIGQUIT); }
 
-// `text` cut back to whole UTF-8 characters.
+// `text` cut back to whole UTF-8 characters: a last character begun but
+// not ended goes, and so does a last byte that begins none, since libedit
+// takes no part of a text that holds one.
 std::string wholeCharacters(std::string text) {
   std::size_t lead = text.size();
   while (lead > 0 && (static_cast<unsigned char>(text[lead - 1]) & 0xC0) == 0x80) --lead;
   if (lead == 0) return text;
-  const auto first = static_cast<unsigned char>(text[lead - 1]);
-  const std::size_t length = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : first >= 0xC0 ? 2 : 1;
-  if (text.size() - (lead - 1) < length) text.resize(lead - 1);
+  const auto length =
+      static_cast<std::size_t>(utf8Length(static_cast<unsigned char>(text[lead - 1])));
+  if (length == 0 || text.size() - (lead - 1) < length) text.resize(lead - 1);
   return text;
 }
 
