@@ -138,6 +138,25 @@ TEST_F(CommandTest, JsonIsValidForAnyBytesAndSaysWhatItEscaped) {
       << got.output;
 }
 
+// A text made only of what a format escapes is escaped as well.
+TEST_F(CommandTest, TextsOfNothingButWhatIsEscapedAreEscaped) {
+  put({{"\\", "\"", "\\\\", "\"\"", 1, 2, 3}, {"\t", "\n", "\r", "\t\\", 4, 5, 6}});
+  ToolOutcome json = run({"list", "--format", "jsonl"});
+  ASSERT_EQ(json.status, 0);
+  EXPECT_EQ(json.output,
+            R"({"number":1,"title":"\\","author":"\"","publisher":"\\\\","genre":"\"\"",)"
+            R"("year":1,"edition":2,"pages":3})"
+            "\n"
+            R"({"number":2,"title":"\t","author":"\n","publisher":"\r","genre":"\t\\",)"
+            R"("year":4,"edition":5,"pages":6})"
+            "\n");
+  ToolOutcome tsv = run({"list", "--format", "tsv"});
+  ASSERT_EQ(tsv.status, 0);
+  EXPECT_EQ(tsv.output, kTsvHeader +
+                            "1\t\\\\\t\"\t\\\\\\\\\t\"\"\t1\t2\t3\n"
+                            "2\t\\t\t\\n\t\\r\t\\t\\\\\t4\t5\t6\n");
+}
+
 // --- search
 
 struct SearchCase {
