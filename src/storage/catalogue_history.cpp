@@ -41,11 +41,10 @@ bool readNumber(std::string_view text, Number& number) {
   return error == std::errc() && end == text.data() + text.size();
 }
 
-// Opens the log to append to (or, with O_TRUNC, to write anew), never
-// through a link planted in its place.
-int openLog(const std::string& path, int flags, mode_t mode) {
+// Opens the log to append to, never through a link planted in its place.
+int openLog(const std::string& path, int flags, mode_t mode = 0) {
   return retryInterrupted([&] {
-    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | flags, mode);
+    return ::open(path.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC | flags, mode);
   });
 }
 
@@ -62,10 +61,9 @@ bool writeAndSync(int fd, const std::string& text) {
 // to what it held, so that it never names a version that was not kept,
 // and a log that held nothing, or that this call made, goes.
 bool appendToLog(const std::string& log, mode_t mode, const std::string& line) {
-  int fd = retryInterrupted(
-      [&] { return ::open(log.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC); });
+  int fd = openLog(log, 0);
   const bool made = fd < 0 && errno == ENOENT;
-  if (made) fd = openLog(log, O_APPEND | O_EXCL, mode);
+  if (made) fd = openLog(log, O_CREAT | O_EXCL, mode);
   if (fd < 0) return false;
   struct stat before {};  // a log made here held nothing
   if (!made && ::fstat(fd, &before) != 0) {
