@@ -3,8 +3,6 @@
 #include <algorithm>
 
 #include "catalogue/catalogue.h"
-#include "catalogue/whole_number.h"
-#include "commands/command_io.h"
 
 namespace quillmere::commands {
 
@@ -82,26 +80,6 @@ std::string_view extraValue(std::int32_t index, BookField field) {
   const BookExtras* extras = extrasOf(theCatalogue(), index);
   if (!extra || extras == nullptr) return {};
   return (*extras)[*extra];
-}
-
-std::optional<std::int32_t> bookNumber(std::string_view text) {
-  const std::optional<std::uint32_t> number = wholeNumber(text);
-  if (!number || *number < 1 || *number > static_cast<std::uint32_t>(theCatalogue().count)) {
-    return std::nullopt;
-  }
-  return static_cast<std::int32_t>(*number);
-}
-
-std::optional<std::int32_t> bookNumberOrSay(std::string_view text, std::string_view lost) {
-  const std::optional<std::int32_t> number = bookNumber(text);
-  if (!number) {
-    const std::int32_t count = theCatalogue().count;
-    std::string message = "no book number " + std::string(text) + "; the catalogue holds " +
-                          std::to_string(count) + (count == 1 ? " book" : " books");
-    if (!lost.empty()) (message += "; ") += lost;
-    complain(message);
-  }
-  return number;
 }
 
 }  // namespace quillmere::commands

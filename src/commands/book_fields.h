@@ -73,14 +73,6 @@ std::optional<BookText> bookText(BookField field);
 // not set.
 std::string_view extraValue(std::int32_t index, BookField field);
 
-// A book number from 1 to the catalogue's count, as typed; nothing when
-// it is not one.
-std::optional<std::int32_t> bookNumber(std::string_view text);
-
-// The same, or nothing after telling the user that the catalogue holds no
-// such book, and `lost` ("nothing was changed") when given.
-std::optional<std::int32_t> bookNumberOrSay(std::string_view text, std::string_view lost = "");
-
 }  // namespace quillmere::commands
 
 #endif  // QUILLMERE_COMMANDS_BOOK_FIELDS_H_

@@ -2,8 +2,6 @@
 
 #include <langinfo.h>
 #include <locale.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
 #include <utf8proc.h>
 
 #include <algorithm>
@@ -13,10 +11,7 @@
 
 #include "catalogue/caret_notation.h"
 #include "catalogue/catalogue.h"
-#include "catalogue/whole_number.h"
 #include "commands/book_fields.h"
-#include "commands/command_io.h"
-#include "commands/pager.h"
 #include "commands/shown_text.h"
 #include "commands/text_folding.h"
 #include "csv/csv_books.h"
@@ -24,8 +19,6 @@
 namespace quillmere::commands {
 
 namespace {
-
-constexpr const char* kFormats[] = {"table", "csv", "tsv", "json", "jsonl"};
 
 // --- table
 
@@ -109,18 +102,6 @@ struct Column {
   std::size_t width = 0;
 };
 
-struct TerminalSize {
-  std::size_t columns = 0;  // 0: no limit
-  std::size_t rows = 0;
-};
-
-TerminalSize terminalSize() {
-  if (::isatty(STDOUT_FILENO) != 1) return {};
-  winsize size{};
-  if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0) return {80, 24};
-  return {size.ws_col, size.ws_row};
-}
-
 constexpr std::size_t kGap = 2;
 
 // Narrows the text columns, the widest first, down to kNarrowest each,
@@ -166,7 +147,7 @@ void dropForTitle(std::vector<Column>& columns, std::size_t limit) {
 }
 
 std::string tableOf(const std::vector<std::int32_t>& indices, const std::vector<BookField>& fields,
-                    bool fieldsChosen, const TerminalSize& terminal) {
+                    bool fieldsChosen, std::size_t width) {
   std::vector<Column> columns;
   for (BookField field : fields) {
     columns.push_back({field, shown(headingOf(field)).width});
@@ -180,9 +161,9 @@ std::string tableOf(const std::vector<std::int32_t>& indices, const std::vector<
     }
     rows.push_back(std::move(row));
   }
-  if (terminal.columns != 0) {
-    if (!fieldsChosen) dropForTitle(columns, terminal.columns);
-    squeeze(columns, terminal.columns);
+  if (width != 0) {
+    if (!fieldsChosen) dropForTitle(columns, width);
+    squeeze(columns, width);
   }
   // Each column's place among the fields, since some may have been dropped.
   std::vector<std::size_t> places;
@@ -435,7 +416,11 @@ class JsonBooks {
       : fields_(fields) {
     const auto startOf = [&](std::string_view name, bool first) {
       std::string start = first ? "{" : ",";
-      if (!indent.empty()) start += "\n" + std::string(indent) + "  ";
+      if (!indent.empty()) {
+        start += '\n';
+        start += indent;
+        start += "  ";
+      }
       start += '"';
       start += name;
       start += indent.empty() ? "\":" : "\": ";
@@ -450,7 +435,11 @@ class JsonBooks {
         extraStarts_.push_back(startOf(row.name, false));
       }
     }
-    end_ = indent.empty() ? "}" : "\n" + std::string(indent) + "}";
+    if (!indent.empty()) {
+      end_ += '\n';
+      end_ += indent;
+    }
+    end_ += '}';
     comma_ = indent.empty() ? "," : ", ";
   }
 
@@ -559,105 +548,38 @@ std::string recordsOf(const std::vector<std::int32_t>& indices,
   return out;
 }
 
-// Through the pager when a table is taller than the terminal. A pager
-// that cannot be started leaves the table to be written here; one that
-// fails is said to have failed, and the answer is false.
-bool page(const std::string& table, const TerminalSize& terminal, bool noPager) {
-  const auto lines = static_cast<std::size_t>(std::count(table.begin(), table.end(), '\n'));
-  if (noPager || terminal.rows == 0 || lines < terminal.rows) {
-    writeOut(table);
-    return true;
-  }
-  const char* pager = std::getenv("PAGER");
-  const std::string command = pager != nullptr && *pager != '\0' ? pager : "less -FRX";
-  const PagerRun run = showThroughPager(command, table);
-  switch (run.outcome) {
-    case PagerOutcome::kShown:
-      return true;
-    case PagerOutcome::kNotStarted:
-      writeOut(table);
-      return true;
-    case PagerOutcome::kFailed:
-      complain("the pager (" + command + ") " + run.why + "; --no-pager writes the table directly");
-      return false;
-  }
-  return false;
-}
 }  // namespace
 
-void declareListing(CLI::App& command, Listing& listing, ListingUse use) {
-  const char* formats = use == ListingUse::kRecords
-                            ? "table, csv, tsv, json or jsonl (records, a field to a line, "
-                              "when not given)"
-                            : "table, csv, tsv, json or jsonl (a table at a terminal, TSV "
-                              "otherwise)";
-  command.add_option("--format", listing.format, formats)
-      ->check(CLI::IsMember(std::vector<std::string>(std::begin(kFormats), std::end(kFormats))));
-  command.add_option("--fields", listing.fields,
-                     "FIELD[,FIELD...]: the fields to write, in that order (number, title, "
-                     "author, publisher, genre, year, edition, pages, or an extra: status, "
-                     "wanted, lent-to, lent-since, shelf, series, series-number, isbn, rating, "
-                     "tags, notes, added)")
-      ->check([](const std::string& names) {
-        std::string problem;
-        return fieldList(names, "--fields", problem) ? std::string() : problem;
-      });
-  if (use == ListingUse::kMany) {
-    command.add_option("--limit", listing.limit, "N: at most the first N books")
-        ->check([](const std::string& value) {
-          return wholeNumber(value) ? std::string() : "--limit takes a whole number of books";
-        });
-  }
-  command.add_flag("--no-pager", listing.noPager, "never show a long table through $PAGER");
-  listing.use = use;
-}
-
-bool listingShowsExtras(const Listing& listing) {
-  if (listing.fields.empty()) {
-    // Every field: records, JSON and CSV write the extras, a table and TSV not.
-    return listing.use == ListingUse::kRecords ? listing.format != "table" && listing.format != "tsv"
-                                               : listing.format == "csv" ||
-                                                     listing.format == "json" ||
-                                                     listing.format == "jsonl";
-  }
-  std::string unused;
-  const std::optional<std::vector<BookField>> fields =
-      fieldList(listing.fields, "--fields", unused);
-  return fields && std::any_of(fields->begin(), fields->end(),
-                               [](BookField field) { return extraField(field).has_value(); });
-}
-
-bool writeBooks(std::vector<std::int32_t> indices, const Listing& listing) {
-  if (listing.limit && indices.size() > *listing.limit) indices.resize(*listing.limit);
-  std::string unused;
-  const bool chosen = !listing.fields.empty();
-  const std::vector<BookField> fields =
-      chosen ? *fieldList(listing.fields, "--fields", unused) : allFields();
-  const bool terminal = ::isatty(STDOUT_FILENO) == 1;
-  std::string format = listing.format;
-  if (format.empty()) {
-    format = listing.use == ListingUse::kRecords ? "records" : terminal ? "table" : "tsv";
-  }
-  if (format == "records") {
-    writeOut(recordsOf(indices, fields, !chosen, terminal));
-  } else if (format == "csv") {
-    // As export writes it: every extra after the record's own fields.
-    std::vector<BookField> columns = fields;
-    if (!chosen) {
-      for (const ExtraFieldName& row : kExtraFields) columns.push_back(fieldOf(row.field));
+void writeListing(const std::vector<std::int32_t>& slots, const ListingForm& form,
+                  std::string& out) {
+  const std::vector<BookField>& fields = form.fields;
+  const bool every = !form.fieldsChosen;
+  switch (form.format) {
+    case ListingFormat::kRecords:
+      out += recordsOf(slots, fields, every, form.terminal);
+      return;
+    case ListingFormat::kCsv: {
+      // As export writes it: every extra after the record's own fields.
+      std::vector<BookField> columns = fields;
+      if (every) {
+        for (const ExtraFieldName& row : kExtraFields) columns.push_back(fieldOf(row.field));
+      }
+      out += csvOf(slots, columns);
+      return;
     }
-    writeOut(csvOf(indices, columns));
-  } else if (format == "tsv") {
-    writeOut(tsvOf(indices, fields));
-  } else if (format == "json") {
-    writeOut(jsonOf(indices, fields, !chosen));
-  } else if (format == "jsonl") {
-    writeOut(jsonLinesOf(indices, fields, !chosen));
-  } else {
-    const TerminalSize size = terminalSize();
-    return page(tableOf(indices, fields, chosen, size), size, listing.noPager);
+    case ListingFormat::kTsv:
+      out += tsvOf(slots, fields);
+      return;
+    case ListingFormat::kJson:
+      out += jsonOf(slots, fields, every);
+      return;
+    case ListingFormat::kJsonLines:
+      out += jsonLinesOf(slots, fields, every);
+      return;
+    case ListingFormat::kTable:
+      out += tableOf(slots, fields, form.fieldsChosen, form.columns);
+      return;
   }
-  return true;
 }
 
 }  // namespace quillmere::commands

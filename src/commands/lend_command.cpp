@@ -3,6 +3,7 @@
 
 #include "catalogue/catalogue.h"
 #include "commands/book_fields.h"
+#include "commands/book_numbers.h"
 #include "commands/command_io.h"
 #include "commands/commands.h"
 #include "commands/extra_values.h"

@@ -13,7 +13,7 @@
 #include "catalogue/catalogue.h"
 #include "commands/book_fields.h"
 #include "commands/book_query.h"
-#include "commands/book_output.h"
+#include "commands/listing_options.h"
 #include "commands/command_io.h"
 #include "commands/commands.h"
 #include "commands/text_folding.h"

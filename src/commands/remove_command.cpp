@@ -8,7 +8,8 @@
 
 #include "catalogue/catalogue.h"
 #include "commands/book_fields.h"
-#include "commands/book_output.h"
+#include "commands/book_numbers.h"
+#include "commands/listing_options.h"
 #include "commands/command_io.h"
 #include "commands/commands.h"
 

@@ -7,7 +7,7 @@
 #include "commands/book_fields.h"
 #include "commands/book_query.h"
 #include "commands/book_search.h"
-#include "commands/book_output.h"
+#include "commands/listing_options.h"
 #include "commands/command_io.h"
 #include "commands/commands.h"
 
