@@ -17,7 +17,7 @@
 #include "menu/book_display.h"
 #include "catalogue/catalogue.h"
 #include "menu/search.h"
-#include "commands/book_query.h"
+#include "matching/book_query.h"
 #include "console/line_input.h"
 #include "console/output.h"
 
@@ -227,13 +227,13 @@ void BM_SearchFloor(benchmark::State& state, SearchCase search) {
 void BM_FoldedSearch(benchmark::State& state, std::vector<BookText> fields) {
   fillSampleCatalogue(theCatalogue());
   const std::vector<std::string> phrase = {'"' + std::string(kTitleSearch.text) + '"'};
-  const auto query = commands::readQuery(phrase, fields);
-  if (!std::holds_alternative<commands::BookQuery>(query)) {
+  const auto query = readQuery(phrase, fields);
+  if (!std::holds_alternative<BookQuery>(query)) {
     state.SkipWithError("the phrase cannot be read");
     return;
   }
   for (auto _ : state) {
-    auto found = commands::findMatches(std::get<commands::BookQuery>(query));
+    auto found = findMatches(std::get<BookQuery>(query));
     if (!found.empty()) state.SkipWithError("a book matched");
     benchmark::DoNotOptimize(found.data());
   }

@@ -9,13 +9,13 @@
 #include "csv/csv_books.h"
 #include "csv/csv_text.h"
 #include "csv/service_extras.h"
-#include "commands/text_folding.h"
+#include "matching/text_folding.h"
 #include "support/row_names.h"
 
 namespace quillmere::csv {
 namespace {
 
-using ::quillmere::commands::foldedForComparison;
+using ::quillmere::foldedForComparison;
 using ::quillmere::testing::PrintTo;  // rows show by name
 
 using Fields = std::vector<std::string>;

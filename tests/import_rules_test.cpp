@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "catalogue/book.h"
-#include "commands/same_book.h"
+#include "matching/same_book.h"
 #include "csv/csv_books.h"
 #include "csv/service_text.h"
 
@@ -90,13 +90,12 @@ Book book(const std::string& title, const std::string& author, const std::string
 struct SameCase {
   std::string name;
   Book one;
-  csv::AuthorColumn oneAuthors;
+  AuthorColumn oneAuthors;
   Book other;
   bool same;
 };
 
 TEST(SameBookTest, HoldsAcrossServices) {
-  using csv::AuthorColumn;
   const SameCase cases[] = {
       {"LastFirstAgainstFirstLast", book("Dune", "Herbert, Frank", "Ace", 1990),
        AuthorColumn::kOneAuthor, book("Dune", "Frank Herbert", "Ace", 1990), true},
@@ -138,10 +137,10 @@ TEST(SameBookTest, HoldsAcrossServices) {
        book("Dune", "frank herbert", "Ace", 2005), true},
   };
   for (const SameCase& c : cases) {
-    const auto one = commands::identityOf(c.one, c.oneAuthors);
-    const auto other = commands::identityOf(c.other);
-    EXPECT_EQ(commands::sameBook(one, other), c.same) << c.name;
-    EXPECT_EQ(commands::sameBook(other, one), c.same) << c.name << ", the other way";
+    const auto one = identityOf(c.one, c.oneAuthors);
+    const auto other = identityOf(c.other);
+    EXPECT_EQ(sameBook(one, other), c.same) << c.name;
+    EXPECT_EQ(sameBook(other, one), c.same) << c.name << ", the other way";
   }
 }
 

@@ -37,6 +37,11 @@ echo '#include "system/interrupted.h"' >>"$scratch/src/storage/record_format.h"
 echo '#include "catalogue/book.h"' >>"$scratch/src/csv/csv_text.h"
 echo '#include "csv/csv_text.h"' >>"$scratch/src/commands/commands.h"
 echo '#include "storage/catalogue_path.h"' >>"$scratch/src/console/output.h"
+echo '#include "csv/csv_text.h"' >>"$scratch/src/listing/shown_text.h"
+echo '#include "matching/text_folding.h"' >>"$scratch/src/csv/csv_source.h"
+echo '#include "matching/book_search.h"' >>"$scratch/src/menu/search.cpp"
+echo '#include "storage/catalogue_path.h"' >>"$scratch/src/matching/book_fields.cpp"
+echo '#include "listing/book_listing.h"' >>"$scratch/src/commands/list_command.cpp"
 expect 0 "every include in src/ points to its own folder or one below it"
 
 # Each wrong direction, between layers and between neighbours.
@@ -48,6 +53,12 @@ echo '#include "menu/main_menu.h"' >>"$scratch/src/commands/list_command.cpp"
 echo '  #  include "console/output.h"  // indented' >>"$scratch/src/csv/csv_books.cpp"
 echo '#include "csv/csv_text.h"' >>"$scratch/src/console/yes_no.h"
 echo '#include "book.h"' >>"$scratch/src/catalogue/catalogue.h"
+echo '#include "csv/csv_books.h"' >>"$scratch/src/matching/same_book.h"
+echo '#include "console/output.h"' >>"$scratch/src/matching/book_query.cpp"
+echo '#include "commands/command_io.h"' >>"$scratch/src/listing/book_listing.cpp"
+echo '#include "listing/shown_text.h"' >>"$scratch/src/menu/book_display.cpp"
+echo '#include "listing/book_listing.h"' >>"$scratch/src/csv/csv_text.cpp"
+echo '#include "matching/text_folding.h"' >>"$scratch/src/storage/catalogue_reader.cpp"
 mkdir "$scratch/src/extras"
 echo '#include "catalogue/book.h"' >"$scratch/src/extras/extra.cpp"
 expect 1 \
@@ -59,6 +70,12 @@ expect 1 \
   'src/csv/csv_books.cpp:' '#include "console/output.h": csv/' \
   'src/console/yes_no.h:' '#include "csv/csv_text.h": console/' \
   'src/catalogue/catalogue.h:' '#include "book.h" names no folder' \
+  'src/matching/same_book.h:' '#include "csv/csv_books.h": matching/ may include only storage system catalogue' \
+  'src/matching/book_query.cpp:' '#include "console/output.h": matching/' \
+  'src/listing/book_listing.cpp:' '#include "commands/command_io.h": listing/' \
+  'src/menu/book_display.cpp:' '#include "listing/shown_text.h": menu/' \
+  'src/csv/csv_text.cpp:' '#include "listing/book_listing.h": csv/' \
+  'src/storage/catalogue_reader.cpp:' '#include "matching/text_folding.h": storage/' \
   'src/extras/extra.cpp: the folder extras/ has no place in the table'
 
 exit $failed

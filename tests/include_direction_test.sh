@@ -3,12 +3,15 @@
 #
 #   main.cpp
 #   menu/       commands/
+#               listing/
 #               csv/        console/
+#   matching/
 #   storage/
 #   system/
 #   catalogue/
 #
-# menu and commands know nothing of each other, nor do csv and console.
+# menu and commands know nothing of each other, nor do csv and console;
+# the menu needs neither the listing nor CSV.
 # Fails naming each file and include that breaks the direction, an
 # include that names no folder, and a folder the table does not know.
 #
@@ -16,11 +19,13 @@
 set -uo pipefail
 
 declare -A below=(
-  [main]="menu commands csv console storage system catalogue"
-  [menu]="console storage system catalogue"
-  [commands]="csv console storage system catalogue"
-  [csv]="storage system catalogue"
-  [console]="storage system catalogue"
+  [main]="menu commands listing csv console matching storage system catalogue"
+  [menu]="console matching storage system catalogue"
+  [commands]="listing csv console matching storage system catalogue"
+  [listing]="csv console matching storage system catalogue"
+  [csv]="matching storage system catalogue"
+  [console]="matching storage system catalogue"
+  [matching]="storage system catalogue"
   [storage]="system catalogue"
   [system]="catalogue"
   [catalogue]=""

@@ -10,7 +10,7 @@
 #include "commands/command_io.h"
 #include "commands/commands.h"
 #include "commands/extra_values.h"
-#include "commands/same_book.h"
+#include "matching/same_book.h"
 
 namespace quillmere::commands {
 

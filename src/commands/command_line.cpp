@@ -13,7 +13,7 @@
 
 #include "commands/command_io.h"
 #include "commands/commands.h"
-#include "commands/nearest_name.h"
+#include "matching/nearest_name.h"
 #include "commands/wrapped_text.h"
 
 namespace quillmere::commands {

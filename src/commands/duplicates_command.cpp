@@ -7,10 +7,10 @@
 
 #include "catalogue/caret_notation.h"
 #include "catalogue/catalogue.h"
-#include "commands/book_fields.h"
+#include "matching/book_fields.h"
 #include "commands/command_io.h"
 #include "commands/commands.h"
-#include "commands/same_book.h"
+#include "matching/same_book.h"
 
 namespace quillmere::commands {
 

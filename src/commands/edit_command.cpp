@@ -3,7 +3,7 @@
 
 #include "catalogue/catalogue.h"
 #include "commands/book_changes.h"
-#include "commands/book_fields.h"
+#include "matching/book_fields.h"
 #include "commands/book_numbers.h"
 #include "commands/command_io.h"
 #include "commands/commands.h"

@@ -7,7 +7,7 @@
 #include "catalogue/caret_notation.h"
 #include "catalogue/catalogue.h"
 #include "commands/command_io.h"
-#include "commands/text_folding.h"
+#include "matching/text_folding.h"
 
 namespace quillmere::commands {
 

@@ -4,7 +4,7 @@
 
 #include "catalogue/caret_notation.h"
 #include "catalogue/catalogue.h"
-#include "commands/catalogue_diff.h"
+#include "matching/catalogue_diff.h"
 #include "commands/catalogue_versions.h"
 #include "commands/command_io.h"
 #include "commands/commands.h"

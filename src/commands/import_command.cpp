@@ -16,7 +16,7 @@
 #include "catalogue/catalogue.h"
 #include "commands/commands.h"
 #include "commands/extra_values.h"
-#include "commands/same_book.h"
+#include "matching/same_book.h"
 #include "csv/csv_books.h"
 #include "csv/csv_source.h"
 #include "csv/csv_text.h"

@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "catalogue/catalogue.h"
-#include "commands/book_fields.h"
-#include "commands/book_query.h"
+#include "matching/book_fields.h"
+#include "matching/book_query.h"
 #include "commands/listing_options.h"
 #include "commands/command_io.h"
 #include "commands/commands.h"
-#include "commands/text_folding.h"
+#include "matching/text_folding.h"
 #include "storage/catalogue_path.h"
 
 namespace quillmere::commands {

@@ -7,10 +7,10 @@
 #include <cstdlib>
 
 #include "catalogue/whole_number.h"
-#include "commands/book_fields.h"
-#include "commands/book_output.h"
+#include "matching/book_fields.h"
+#include "listing/book_listing.h"
 #include "commands/command_io.h"
-#include "commands/pager.h"
+#include "console/pager.h"
 
 namespace quillmere::commands {
 

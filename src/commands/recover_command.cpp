@@ -6,7 +6,7 @@
 #include <string>
 
 #include "catalogue/catalogue.h"
-#include "commands/catalogue_diff.h"
+#include "matching/catalogue_diff.h"
 #include "commands/command_io.h"
 #include "commands/commands.h"
 #include "storage/catalogue_history.h"

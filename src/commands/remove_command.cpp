@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "catalogue/catalogue.h"
-#include "commands/book_fields.h"
+#include "matching/book_fields.h"
 #include "commands/book_numbers.h"
 #include "commands/listing_options.h"
 #include "commands/command_io.h"

@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "catalogue/catalogue.h"
-#include "commands/book_fields.h"
-#include "commands/book_query.h"
-#include "commands/book_search.h"
+#include "matching/book_fields.h"
+#include "matching/book_query.h"
+#include "matching/book_search.h"
 #include "commands/listing_options.h"
 #include "commands/command_io.h"
 #include "commands/commands.h"

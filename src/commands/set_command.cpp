@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "catalogue/catalogue.h"
-#include "commands/book_fields.h"
+#include "matching/book_fields.h"
 #include "commands/book_numbers.h"
 #include "commands/command_io.h"
 #include "commands/commands.h"

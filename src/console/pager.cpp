@@ -1,4 +1,4 @@
-#include "commands/pager.h"
+#include "console/pager.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -16,7 +16,7 @@
 
 extern char** environ;
 
-namespace quillmere::commands {
+namespace quillmere {
 
 namespace {
 
@@ -118,4 +118,4 @@ PagerRun showThroughPager(const std::string& command, std::string_view text) {
   return {PagerOutcome::kFailed, "failed with exit status " + std::to_string(code)};
 }
 
-}  // namespace quillmere::commands
+}  // namespace quillmere

@@ -1,10 +1,10 @@
-#ifndef QUILLMERE_COMMANDS_PAGER_H_
-#define QUILLMERE_COMMANDS_PAGER_H_
+#ifndef QUILLMERE_CONSOLE_PAGER_H_
+#define QUILLMERE_CONSOLE_PAGER_H_
 
 #include <string>
 #include <string_view>
 
-namespace quillmere::commands {
+namespace quillmere {
 
 enum class PagerOutcome {
   kShown,       // the pager took the text and ended well (or was quit early)
@@ -24,6 +24,6 @@ struct PagerRun {
 // failure.
 PagerRun showThroughPager(const std::string& command, std::string_view text);
 
-}  // namespace quillmere::commands
+}  // namespace quillmere
 
-#endif  // QUILLMERE_COMMANDS_PAGER_H_
+#endif  // QUILLMERE_CONSOLE_PAGER_H_

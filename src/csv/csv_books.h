@@ -9,6 +9,7 @@
 #include "catalogue/book.h"
 #include "catalogue/book_extras.h"
 #include "csv/csv_text.h"
+#include "matching/same_book.h"
 
 namespace quillmere::csv {
 
@@ -38,12 +39,6 @@ struct RowReading {
   bool tooLong = false;              // a problem is a text too long, which cutting mends
   std::string notABook;              // why the row is left out (a Zotero article), if it is
 };
-
-// How an author column names its authors, for telling one author from
-// another: as one author, who may be written "Last, First"; as a list whose
-// first is the author ("Edward S. Herman, Noam Chomsky"); or either, as a
-// text in the catalogue may be.
-enum class AuthorColumn { kEither, kOneAuthor, kList };
 
 // Where a CSV's book fields are, found by the names in its header, and
 // the format they tell: this program's own export, or one of the services

@@ -1,4 +1,4 @@
-#include "commands/book_output.h"
+#include "listing/book_listing.h"
 
 #include <langinfo.h>
 #include <locale.h>
@@ -11,12 +11,12 @@
 
 #include "catalogue/caret_notation.h"
 #include "catalogue/catalogue.h"
-#include "commands/book_fields.h"
-#include "commands/shown_text.h"
-#include "commands/text_folding.h"
+#include "matching/book_fields.h"
+#include "listing/shown_text.h"
+#include "matching/text_folding.h"
 #include "csv/csv_books.h"
 
-namespace quillmere::commands {
+namespace quillmere {
 
 namespace {
 
@@ -582,4 +582,4 @@ void writeListing(const std::vector<std::int32_t>& slots, const ListingForm& for
   }
 }
 
-}  // namespace quillmere::commands
+}  // namespace quillmere

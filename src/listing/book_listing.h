@@ -1,14 +1,14 @@
-#ifndef QUILLMERE_COMMANDS_BOOK_OUTPUT_H_
-#define QUILLMERE_COMMANDS_BOOK_OUTPUT_H_
+#ifndef QUILLMERE_LISTING_BOOK_LISTING_H_
+#define QUILLMERE_LISTING_BOOK_LISTING_H_
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "commands/book_fields.h"
+#include "matching/book_fields.h"
 
-namespace quillmere::commands {
+namespace quillmere {
 
 enum class ListingFormat { kRecords, kTable, kCsv, kTsv, kJson, kJsonLines };
 
@@ -45,6 +45,6 @@ struct ListingForm {
 void writeListing(const std::vector<std::int32_t>& slots, const ListingForm& form,
                   std::string& out);
 
-}  // namespace quillmere::commands
+}  // namespace quillmere
 
-#endif  // QUILLMERE_COMMANDS_BOOK_OUTPUT_H_
+#endif  // QUILLMERE_LISTING_BOOK_LISTING_H_

@@ -1,10 +1,10 @@
-#include "commands/shown_text.h"
+#include "listing/shown_text.h"
 
 #include <algorithm>
 
 #include "catalogue/caret_notation.h"
 
-namespace quillmere::commands {
+namespace quillmere {
 
 Cell shown(std::string_view stored) {
   Cell cell;
@@ -26,4 +26,4 @@ Cell shown(std::string_view stored) {
   return cell;
 }
 
-}  // namespace quillmere::commands
+}  // namespace quillmere

@@ -1,5 +1,5 @@
-#ifndef QUILLMERE_COMMANDS_SHOWN_TEXT_H_
-#define QUILLMERE_COMMANDS_SHOWN_TEXT_H_
+#ifndef QUILLMERE_LISTING_SHOWN_TEXT_H_
+#define QUILLMERE_LISTING_SHOWN_TEXT_H_
 
 #include <utf8proc.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace quillmere::commands {
+namespace quillmere {
 
 // Visits each UTF-8 character of `text`: `character(bytes, codepoint)`
 // for a valid one, `stray(byte)` for a byte that begins none.
@@ -39,6 +39,6 @@ struct Cell {
 // notation, stray bytes as U+FFFD.
 Cell shown(std::string_view stored);
 
-}  // namespace quillmere::commands
+}  // namespace quillmere
 
-#endif  // QUILLMERE_COMMANDS_SHOWN_TEXT_H_
+#endif  // QUILLMERE_LISTING_SHOWN_TEXT_H_

@@ -1,10 +1,10 @@
-#include "commands/book_fields.h"
+#include "matching/book_fields.h"
 
 #include <algorithm>
 
 #include "catalogue/catalogue.h"
 
-namespace quillmere::commands {
+namespace quillmere {
 
 std::optional<BookField> fieldNamed(std::string_view name) {
   for (const FieldName& known : kFieldNames) {
@@ -82,4 +82,4 @@ std::string_view extraValue(std::int32_t index, BookField field) {
   return (*extras)[*extra];
 }
 
-}  // namespace quillmere::commands
+}  // namespace quillmere

@@ -1,5 +1,5 @@
-#ifndef QUILLMERE_COMMANDS_BOOK_FIELDS_H_
-#define QUILLMERE_COMMANDS_BOOK_FIELDS_H_
+#ifndef QUILLMERE_MATCHING_BOOK_FIELDS_H_
+#define QUILLMERE_MATCHING_BOOK_FIELDS_H_
 
 #include <cstdint>
 #include <optional>
@@ -10,7 +10,7 @@
 #include "catalogue/book.h"
 #include "catalogue/book_extras.h"
 
-namespace quillmere::commands {
+namespace quillmere {
 
 // A book's fields as the commands name them; the year is the file's
 // copyright. After the record's own come its extras, in ExtraField's order.
@@ -73,6 +73,6 @@ std::optional<BookText> bookText(BookField field);
 // not set.
 std::string_view extraValue(std::int32_t index, BookField field);
 
-}  // namespace quillmere::commands
+}  // namespace quillmere
 
-#endif  // QUILLMERE_COMMANDS_BOOK_FIELDS_H_
+#endif  // QUILLMERE_MATCHING_BOOK_FIELDS_H_

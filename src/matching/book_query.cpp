@@ -1,4 +1,4 @@
-#include "commands/book_query.h"
+#include "matching/book_query.h"
 
 #include <algorithm>
 #include <cctype>
@@ -8,9 +8,9 @@
 
 #include "catalogue/catalogue.h"
 #include "catalogue/whole_number.h"
-#include "commands/text_folding.h"
+#include "matching/text_folding.h"
 
-namespace quillmere::commands {
+namespace quillmere {
 
 namespace {
 
@@ -245,4 +245,4 @@ std::vector<std::int32_t> findMatches(const BookQuery& query) {
   return found;
 }
 
-}  // namespace quillmere::commands
+}  // namespace quillmere

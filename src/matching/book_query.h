@@ -1,5 +1,5 @@
-#ifndef QUILLMERE_COMMANDS_BOOK_QUERY_H_
-#define QUILLMERE_COMMANDS_BOOK_QUERY_H_
+#ifndef QUILLMERE_MATCHING_BOOK_QUERY_H_
+#define QUILLMERE_MATCHING_BOOK_QUERY_H_
 
 #include <cstdint>
 #include <span>
@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "catalogue/book.h"
-#include "commands/book_fields.h"
+#include "matching/book_fields.h"
 
-namespace quillmere::commands {
+namespace quillmere {
 
 // One condition on a book.
 struct QueryTerm {
@@ -61,6 +61,6 @@ std::variant<BookQuery, std::string> readQuery(std::span<const std::string> argu
 // The slots, in order, of the books that meet `query`.
 std::vector<std::int32_t> findMatches(const BookQuery& query);
 
-}  // namespace quillmere::commands
+}  // namespace quillmere
 
-#endif  // QUILLMERE_COMMANDS_BOOK_QUERY_H_
+#endif  // QUILLMERE_MATCHING_BOOK_QUERY_H_

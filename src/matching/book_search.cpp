@@ -1,8 +1,8 @@
-#include "commands/book_search.h"
+#include "matching/book_search.h"
 
 #include <algorithm>
 
-namespace quillmere::commands {
+namespace quillmere {
 
 std::vector<std::int32_t> findExactly(const Catalogue& catalogue, std::span<const BookText> fields,
                                       std::string_view text) {
@@ -17,4 +17,4 @@ std::vector<std::int32_t> findExactly(const Catalogue& catalogue, std::span<cons
   return found;
 }
 
-}  // namespace quillmere::commands
+}  // namespace quillmere

@@ -1,5 +1,5 @@
-#ifndef QUILLMERE_COMMANDS_BOOK_SEARCH_H_
-#define QUILLMERE_COMMANDS_BOOK_SEARCH_H_
+#ifndef QUILLMERE_MATCHING_BOOK_SEARCH_H_
+#define QUILLMERE_MATCHING_BOOK_SEARCH_H_
 
 #include <cstdint>
 #include <span>
@@ -9,7 +9,7 @@
 #include "catalogue/book.h"
 #include "catalogue/catalogue.h"
 
-namespace quillmere::commands {
+namespace quillmere {
 
 // The slots, in order, of the books one of whose `fields` is `text`, the
 // whole stored text byte for byte, as the menu's search compares (search
@@ -17,6 +17,6 @@ namespace quillmere::commands {
 std::vector<std::int32_t> findExactly(const Catalogue& catalogue, std::span<const BookText> fields,
                                       std::string_view text);
 
-}  // namespace quillmere::commands
+}  // namespace quillmere
 
-#endif  // QUILLMERE_COMMANDS_BOOK_SEARCH_H_
+#endif  // QUILLMERE_MATCHING_BOOK_SEARCH_H_

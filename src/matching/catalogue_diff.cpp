@@ -1,13 +1,13 @@
-#include "commands/catalogue_diff.h"
+#include "matching/catalogue_diff.h"
 
 #include <algorithm>
 #include <map>
 #include <string_view>
 
 #include "catalogue/caret_notation.h"
-#include "commands/book_fields.h"
+#include "matching/book_fields.h"
 
-namespace quillmere::commands {
+namespace quillmere {
 
 namespace {
 
@@ -145,4 +145,4 @@ std::string describeChanges(const Catalogue& older, const Catalogue& newer,
   return said;
 }
 
-}  // namespace quillmere::commands
+}  // namespace quillmere

@@ -1,5 +1,5 @@
-#ifndef QUILLMERE_COMMANDS_CATALOGUE_DIFF_H_
-#define QUILLMERE_COMMANDS_CATALOGUE_DIFF_H_
+#ifndef QUILLMERE_MATCHING_CATALOGUE_DIFF_H_
+#define QUILLMERE_MATCHING_CATALOGUE_DIFF_H_
 
 #include <cstdint>
 #include <string>
@@ -8,7 +8,7 @@
 
 #include "catalogue/catalogue.h"
 
-namespace quillmere::commands {
+namespace quillmere {
 
 // What turned one catalogue into another, by slot. A book found unchanged
 // in both is no change, whatever its number became; of the others, a
@@ -39,6 +39,6 @@ std::string bookLine(char mark, std::int32_t slot, const Book& book);
 std::string describeChanges(const Catalogue& older, const Catalogue& newer,
                             const CatalogueChanges& changes);
 
-}  // namespace quillmere::commands
+}  // namespace quillmere
 
-#endif  // QUILLMERE_COMMANDS_CATALOGUE_DIFF_H_
+#endif  // QUILLMERE_MATCHING_CATALOGUE_DIFF_H_

@@ -1,9 +1,9 @@
-#include "commands/nearest_name.h"
+#include "matching/nearest_name.h"
 
 #include <algorithm>
 #include <vector>
 
-namespace quillmere::commands {
+namespace quillmere {
 
 namespace {
 
@@ -47,4 +47,4 @@ std::optional<std::string> nearestName(std::string_view typed, std::span<const s
   return best;
 }
 
-}  // namespace quillmere::commands
+}  // namespace quillmere

@@ -1,10 +1,10 @@
-#include "commands/same_book.h"
+#include "matching/same_book.h"
 
 #include <algorithm>
 
-#include "commands/text_folding.h"
+#include "matching/text_folding.h"
 
-namespace quillmere::commands {
+namespace quillmere {
 
 namespace {
 
@@ -93,14 +93,14 @@ std::string comparedName(std::string_view name) {
   return joinedInitials(foldedForComparison(spaced));
 }
 
-BookIdentity identityOf(const Book& book, csv::AuthorColumn authors) {
+BookIdentity identityOf(const Book& book, AuthorColumn authors) {
   BookIdentity identity;
   identity.title = comparedTitle(storedText(book, BookText::kTitle));
   const std::string_view author = storedText(book, BookText::kAuthor);
   switch (authors) {
-    case csv::AuthorColumn::kOneAuthor: identity.authors = {asOneAuthor(author)}; break;
-    case csv::AuthorColumn::kList: identity.authors = {firstOfList(author)}; break;
-    case csv::AuthorColumn::kEither: {
+    case AuthorColumn::kOneAuthor: identity.authors = {asOneAuthor(author)}; break;
+    case AuthorColumn::kList: identity.authors = {firstOfList(author)}; break;
+    case AuthorColumn::kEither: {
       // A text in the catalogue may be either. It is a list only when what
       // comes before its first comma is more than one word: "Herbert,
       // Frank" is one author.
@@ -130,4 +130,4 @@ bool sameBook(const BookIdentity& one, const BookIdentity& other, bool anyEditio
   return publisher && year;
 }
 
-}  // namespace quillmere::commands
+}  // namespace quillmere

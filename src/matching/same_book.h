@@ -1,14 +1,19 @@
-#ifndef QUILLMERE_COMMANDS_SAME_BOOK_H_
-#define QUILLMERE_COMMANDS_SAME_BOOK_H_
+#ifndef QUILLMERE_MATCHING_SAME_BOOK_H_
+#define QUILLMERE_MATCHING_SAME_BOOK_H_
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "catalogue/book.h"
-#include "csv/csv_books.h"
 
-namespace quillmere::commands {
+namespace quillmere {
+
+// How an author column names its authors, for telling one author from
+// another: as one author, who may be written "Last, First"; as a list whose
+// first is the author ("Edward S. Herman, Noam Chomsky"); or either, as a
+// text in the catalogue may be.
+enum class AuthorColumn { kEither, kOneAuthor, kList };
 
 // What tells one book from another, whichever service a row came from:
 // the title with a series part such as "(Dune, #1)" dropped; the author in
@@ -22,8 +27,7 @@ struct BookIdentity {
   std::uint32_t year = 0;
 };
 
-BookIdentity identityOf(const Book& book,
-                        csv::AuthorColumn authors = csv::AuthorColumn::kEither);
+BookIdentity identityOf(const Book& book, AuthorColumn authors = AuthorColumn::kEither);
 
 // Two books are the same book when their titles agree, an author form of
 // one is an author form of the other, and their publishers and years
@@ -39,6 +43,6 @@ std::string comparedTitle(std::string_view title);
 // JRR are all jrr).
 std::string comparedName(std::string_view name);
 
-}  // namespace quillmere::commands
+}  // namespace quillmere
 
-#endif  // QUILLMERE_COMMANDS_SAME_BOOK_H_
+#endif  // QUILLMERE_MATCHING_SAME_BOOK_H_

@@ -1,10 +1,10 @@
-#include "commands/text_folding.h"
+#include "matching/text_folding.h"
 
 #include <utf8proc.h>
 
 #include <cstdlib>
 
-namespace quillmere::commands {
+namespace quillmere {
 
 namespace {
 
@@ -101,4 +101,4 @@ bool validUtf8(std::string_view text) {
   return true;
 }
 
-}  // namespace quillmere::commands
+}  // namespace quillmere

@@ -1,12 +1,12 @@
-#ifndef QUILLMERE_COMMANDS_TEXT_FOLDING_H_
-#define QUILLMERE_COMMANDS_TEXT_FOLDING_H_
+#ifndef QUILLMERE_MATCHING_TEXT_FOLDING_H_
+#define QUILLMERE_MATCHING_TEXT_FOLDING_H_
 
 #include <string>
 #include <string_view>
 
 #include "catalogue/book.h"
 
-namespace quillmere::commands {
+namespace quillmere {
 
 // A text as two spellings of one name compare: Unicode case folding,
 // accents and other marks removed, runs of blanks made one, blanks at
@@ -20,6 +20,6 @@ void foldForComparison(std::string_view text, std::string& folded);
 // Whether a text is valid UTF-8 (ASCII, the usual case, at a glance).
 bool validUtf8(std::string_view text);
 
-}  // namespace quillmere::commands
+}  // namespace quillmere
 
-#endif  // QUILLMERE_COMMANDS_TEXT_FOLDING_H_
+#endif  // QUILLMERE_MATCHING_TEXT_FOLDING_H_
