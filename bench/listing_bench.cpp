@@ -14,12 +14,12 @@
 
 #include "bench_support.h"
 #include "catalogue/book.h"
-#include "menu/book_display.h"
 #include "catalogue/catalogue.h"
-#include "menu/search.h"
-#include "matching/book_query.h"
 #include "console/line_input.h"
 #include "console/output.h"
+#include "matching/book_query.h"
+#include "menu/book_display.h"
+#include "menu/search.h"
 
 namespace quillmere::bench {
 

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "catalogue/book.h"
-#include "matching/same_book.h"
 #include "csv/csv_books.h"
 #include "csv/service_text.h"
+#include "matching/same_book.h"
 
 namespace quillmere {
 namespace {

@@ -6,9 +6,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
-#include <csignal>
 #include <cstring>
-#include <iostream>
 
 #include "catalogue/catalogue.h"
 #include "catalogue/whole_number.h"
@@ -25,44 +23,16 @@ bool writeAll(int fd, std::string_view text) {
   return writeFully(fd, text.data(), text.size()) == text.size();
 }
 
-void complain(std::string_view message) {
-  std::string line = "quillmere: ";
-  line += message;
-  line += '\n';
-  writeAll(STDERR_FILENO, line);
-}
-
 namespace {
 
-int firstOutputError = 0;
 bool changeSaved = false;  // by this command
 std::string changeMade;    // what the history says replaced the file
 
-// Ends the process as a closed pipe ends a tool that does not catch it,
-// even when SIGPIPE was ignored or blocked where the program started.
-[[noreturn]] void endByBrokenPipe() {
-  std::signal(SIGPIPE, SIG_DFL);
-  sigset_t pipe;
-  ::sigemptyset(&pipe);
-  ::sigaddset(&pipe, SIGPIPE);
-  ::sigprocmask(SIG_UNBLOCK, &pipe, nullptr);
-  ::raise(SIGPIPE);
-  ::_exit(128 + SIGPIPE);  // not reached: the signal ends the process
-}
-
 }  // namespace
 
-void writeOut(std::string_view text) {
-  if (firstOutputError != 0 || writeAll(STDOUT_FILENO, text)) return;
-  if (errno == EPIPE) endByBrokenPipe();
-  firstOutputError = errno;
-}
-
-int outputFailure() { return firstOutputError; }
-
 bool outputWasWritten() {
-  if (firstOutputError == 0) return true;
-  complain(std::string("cannot write the output: ") + std::strerror(firstOutputError) +
+  if (outputFailure() == 0) return true;
+  complain(std::string("cannot write the output: ") + std::strerror(outputFailure()) +
            (changeSaved ? "; the change to CATALOGUE was saved all the same" : ""));
   return false;
 }
@@ -70,7 +40,8 @@ bool outputWasWritten() {
 bool changeWasSaved() { return changeSaved; }
 
 void startCommand(std::string change) {
-  firstOutputError = 0;
+  forgetOutputFailure();
+  endWhenReaderGoes();
   changeSaved = false;
   changeMade = std::move(change);
 }
@@ -87,16 +58,8 @@ std::string describeChange(int argc, char** argv) {
 }
 
 bool finishOutput() {
-  // CLI11 writes --help and --version through std::cout.
-  errno = 0;
-  if (!std::cout.flush() && firstOutputError == 0) firstOutputError = errno != 0 ? errno : EIO;
-  // EBADF: there was no standard output, and then nothing was written to
-  // it either, or that write failed and was told. EINTR: closed all the
-  // same on Linux.
-  if (::close(STDOUT_FILENO) != 0 && errno != EBADF && errno != EINTR && firstOutputError == 0) {
-    firstOutputError = errno;
-  }
-  return firstOutputError == 0;
+  closeOutput();
+  return outputFailure() == 0;
 }
 
 std::optional<std::string> whyUnreadable(const LoadReport& report) {

@@ -7,26 +7,15 @@
 #include <string>
 #include <string_view>
 
+#include "console/output.h"
+#include "console/standard_error.h"
 #include "storage/catalogue_reader.h"
 
 namespace quillmere::commands {
 
-// Writes all of `text` to `fd`; false (with errno set) when it cannot.
+// Writes all of `text` to the file `fd`; false (with errno set) when it
+// cannot.
 bool writeAll(int fd, std::string_view text);
-
-// "quillmere: " and the message, on standard error.
-void complain(std::string_view message);
-
-// Writes to standard output, where everything a command reports goes.
-// The first failure is kept and nothing more is written; the command line
-// then says so and the exit status is 1 (outputFailure). A reader that has
-// gone away (a closed pipe, as `| head -1` leaves) ends the program
-// quietly by SIGPIPE, as it ends other tools, whatever SIGPIPE's
-// disposition was.
-void writeOut(std::string_view text);
-
-// The error of the first write to standard output that failed, or 0.
-int outputFailure();
 
 // When the output failed, says so on standard error, and whether the
 // command had saved its change all the same; false then.

@@ -13,8 +13,8 @@
 
 #include "commands/command_io.h"
 #include "commands/commands.h"
-#include "matching/nearest_name.h"
 #include "commands/wrapped_text.h"
+#include "matching/nearest_name.h"
 
 namespace quillmere::commands {
 
@@ -257,7 +257,12 @@ int parseAndRun(int argc, char** argv) {
   try {
     parser.app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
-    if (error.get_exit_code() == 0) return parser.app.exit(error);  // --help, --version
+    if (error.get_exit_code() == 0) {  // --help, --version: through the one writer
+      std::ostringstream out;
+      const int status = parser.app.exit(error, out, out);
+      writeOut(out.str());
+      return status;
+    }
     if (row == nullptr) return wrongCommandLine(inOwnWords(error));
     // An option mistyped explains more than what it left missing.
     const std::optional<std::string> problem = extrasProblem(parser, row->name);

@@ -7,9 +7,9 @@
 
 #include "catalogue/caret_notation.h"
 #include "catalogue/catalogue.h"
-#include "matching/book_fields.h"
 #include "commands/command_io.h"
 #include "commands/commands.h"
+#include "matching/book_fields.h"
 #include "matching/same_book.h"
 
 namespace quillmere::commands {

@@ -3,10 +3,10 @@
 
 #include "catalogue/catalogue.h"
 #include "commands/book_changes.h"
-#include "matching/book_fields.h"
 #include "commands/book_numbers.h"
 #include "commands/command_io.h"
 #include "commands/commands.h"
+#include "matching/book_fields.h"
 
 namespace quillmere::commands {
 

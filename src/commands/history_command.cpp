@@ -4,10 +4,10 @@
 
 #include "catalogue/caret_notation.h"
 #include "catalogue/catalogue.h"
-#include "matching/catalogue_diff.h"
 #include "commands/catalogue_versions.h"
 #include "commands/command_io.h"
 #include "commands/commands.h"
+#include "matching/catalogue_diff.h"
 
 namespace quillmere::commands {
 

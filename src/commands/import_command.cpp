@@ -14,15 +14,15 @@
 
 #include "catalogue/caret_notation.h"
 #include "catalogue/catalogue.h"
+#include "commands/command_io.h"
 #include "commands/commands.h"
 #include "commands/extra_values.h"
-#include "matching/same_book.h"
 #include "csv/csv_books.h"
 #include "csv/csv_source.h"
 #include "csv/csv_text.h"
 #include "csv/librarything_json.h"
 #include "csv/service_text.h"
-#include "commands/command_io.h"
+#include "matching/same_book.h"
 #include "storage/catalogue_path.h"
 #include "storage/new_file.h"
 #include "system/interrupted.h"
@@ -282,7 +282,7 @@ class Import {
     const bool refused = problems_.count() > 0 || malformed_ || !unknownHeader_.empty() ||
                          (refused_ > 0 && !options_.skipBad);
     if (refused) {
-      writeAll(STDERR_FILENO, problems_.text(csvPath_) + unknownHeader_ + hint());
+      writeError(problems_.text(csvPath_) + unknownHeader_ + hint());
       return 1;
     }
     if (!options_.dryRun && !rejects_.place()) {
@@ -313,9 +313,8 @@ class Import {
                std::to_string(catalogue_.count + taken_) + ".\n");
       return 0;
     }
-    writeAll(STDERR_FILENO, cuts_.text(csvPath_) + warnings_.text(csvPath_) +
-                                notes_.text(csvPath_) + refusedRows_.text(csvPath_) +
-                                unkeptLine());
+    writeError(cuts_.text(csvPath_) + warnings_.text(csvPath_) + notes_.text(csvPath_) +
+               refusedRows_.text(csvPath_) + unkeptLine());
     if (extrasLost_) {
       complain("warning: the rows' extras (status, ISBN, rating, ...) are not kept, as the "
                "books' extras file cannot be read");

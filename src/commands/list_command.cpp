@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "catalogue/catalogue.h"
-#include "matching/book_fields.h"
-#include "matching/book_query.h"
-#include "commands/listing_options.h"
 #include "commands/command_io.h"
 #include "commands/commands.h"
+#include "commands/listing_options.h"
+#include "matching/book_fields.h"
+#include "matching/book_query.h"
 #include "matching/text_folding.h"
 #include "storage/catalogue_path.h"
 

@@ -1,16 +1,15 @@
 #include "commands/listing_options.h"
 
-#include <sys/ioctl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdlib>
 
 #include "catalogue/whole_number.h"
-#include "matching/book_fields.h"
-#include "listing/book_listing.h"
 #include "commands/command_io.h"
+#include "console/output.h"
 #include "console/pager.h"
+#include "console/terminal_size.h"
+#include "listing/book_listing.h"
+#include "matching/book_fields.h"
 
 namespace quillmere::commands {
 
@@ -25,18 +24,6 @@ constexpr FormatName kFormats[] = {
     {"tsv", ListingFormat::kTsv},     {"json", ListingFormat::kJson},
     {"jsonl", ListingFormat::kJsonLines},
 };
-
-struct TerminalSize {
-  std::size_t columns = 0;  // 0: no limit
-  std::size_t rows = 0;
-};
-
-TerminalSize terminalSize() {
-  if (::isatty(STDOUT_FILENO) != 1) return {};
-  winsize size{};
-  if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0) return {80, 24};
-  return {size.ws_col, size.ws_row};
-}
 
 // Through the pager when a table is taller than the terminal. A pager
 // that cannot be started leaves the table to be written here; one that
@@ -114,7 +101,7 @@ bool writeBooks(std::vector<std::int32_t> indices, const Listing& listing) {
   std::string unused;
   form.fieldsChosen = !listing.fields.empty();
   form.fields = form.fieldsChosen ? *fieldList(listing.fields, "--fields", unused) : allFields();
-  form.terminal = ::isatty(STDOUT_FILENO) == 1;
+  form.terminal = outputIsTerminal();
   if (listing.format.empty()) {
     form.format = listing.use == ListingUse::kRecords ? ListingFormat::kRecords
                   : form.terminal                     ? ListingFormat::kTable

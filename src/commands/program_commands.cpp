@@ -7,7 +7,7 @@ namespace quillmere {
 
 int runProgramCommand(int argc, char** argv) {
   const int status = commands::runCommandLine(argc, argv);
-  if (commands::outputFailure() != 0) return status;  // already said
+  if (outputFailure() != 0) return status;  // already said
   if (!commands::finishOutput()) {
     commands::outputWasWritten();
     return 1;

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "catalogue/catalogue.h"
-#include "matching/catalogue_diff.h"
 #include "commands/command_io.h"
 #include "commands/commands.h"
+#include "matching/catalogue_diff.h"
 #include "storage/catalogue_history.h"
 #include "storage/catalogue_path.h"
 #include "storage/recovery_journal.h"

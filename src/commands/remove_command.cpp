@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "catalogue/catalogue.h"
-#include "matching/book_fields.h"
 #include "commands/book_numbers.h"
-#include "commands/listing_options.h"
 #include "commands/command_io.h"
 #include "commands/commands.h"
+#include "commands/listing_options.h"
+#include "matching/book_fields.h"
 
 namespace quillmere::commands {
 
@@ -50,7 +50,11 @@ std::string renumbering(const std::vector<std::int32_t>& removed, std::int32_t c
 bool confirmed(std::size_t books) {
   const std::string question =
       "Remove " + std::to_string(books) + (books == 1 ? " book" : " books") + "? (y/N) ";
-  writeAll(::isatty(STDOUT_FILENO) == 1 ? STDOUT_FILENO : STDERR_FILENO, question);
+  if (outputIsTerminal()) {
+    writeOut(question);
+  } else {
+    writeError(question);
+  }
   std::string answer;
   char c;
   while (::read(STDIN_FILENO, &c, 1) == 1 && c != '\n') answer += c;

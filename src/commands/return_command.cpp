@@ -2,11 +2,11 @@
 #include <string>
 
 #include "catalogue/catalogue.h"
-#include "matching/book_fields.h"
 #include "commands/book_numbers.h"
 #include "commands/command_io.h"
 #include "commands/commands.h"
 #include "commands/extra_values.h"
+#include "matching/book_fields.h"
 
 namespace quillmere::commands {
 

@@ -4,12 +4,12 @@
 #include <vector>
 
 #include "catalogue/catalogue.h"
+#include "commands/command_io.h"
+#include "commands/commands.h"
+#include "commands/listing_options.h"
 #include "matching/book_fields.h"
 #include "matching/book_query.h"
 #include "matching/book_search.h"
-#include "commands/listing_options.h"
-#include "commands/command_io.h"
-#include "commands/commands.h"
 
 namespace quillmere::commands {
 

@@ -3,11 +3,11 @@
 #include <vector>
 
 #include "catalogue/catalogue.h"
-#include "matching/book_fields.h"
 #include "commands/book_numbers.h"
-#include "commands/listing_options.h"
 #include "commands/command_io.h"
 #include "commands/commands.h"
+#include "commands/listing_options.h"
+#include "matching/book_fields.h"
 
 namespace quillmere::commands {
 

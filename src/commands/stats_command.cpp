@@ -6,10 +6,10 @@
 
 #include "catalogue/caret_notation.h"
 #include "catalogue/catalogue.h"
-#include "matching/book_fields.h"
 #include "commands/command_io.h"
 #include "commands/commands.h"
 #include "listing/shown_text.h"
+#include "matching/book_fields.h"
 
 namespace quillmere::commands {
 

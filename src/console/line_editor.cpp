@@ -20,6 +20,7 @@
 #include "catalogue/caret_notation.h"
 #include "catalogue/utf8_length.h"
 #include "console/key_decoder.h"
+#include "console/output.h"
 #include "console/terminal_bytes.h"
 
 namespace quillmere {
@@ -154,9 +155,8 @@ void listCandidates(const std::vector<std::string>& candidates) {
   if (candidates.size() > kMostListed) {
     out += "\u2026 and " + std::to_string(candidates.size() - kMostListed) + " more\n";
   }
-  std::fflush(stdout);
-  ssize_t ignored = ::write(STDOUT_FILENO, out.data(), out.size());
-  (void)ignored;
+  std::fflush(stdout);  // what libedit has written, first
+  writeOut(out);
 }
 
 // Tab: adds what every candidate for the text before the cursor shares;

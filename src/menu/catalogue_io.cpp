@@ -1,7 +1,5 @@
 #include "menu/catalogue_io.h"
 
-#include <unistd.h>
-
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -9,12 +7,12 @@
 #include "catalogue/catalogue.h"
 #include "console/output.h"
 #include "console/program_exit.h"
+#include "console/standard_error.h"
 #include "menu/unsaved_work.h"
 #include "storage/catalogue_history.h"
 #include "storage/catalogue_lock.h"
 #include "storage/catalogue_reader.h"
 #include "storage/catalogue_writer.h"
-#include "system/write_fully.h"
 
 namespace quillmere {
 
@@ -40,9 +38,7 @@ void report(std::string_view message, const char* lineEnd = "\n\n") {
 // What the dialogue does not say, on standard error, so that the dialogue
 // stays as it is.
 void warn(const std::string& warning) {
-  if (warning.empty()) return;
-  const std::string line = "quillmere: " + warning + "\n";
-  writeFully(STDERR_FILENO, line.data(), line.size());
+  if (!warning.empty()) complain(warning);
 }
 
 }  // namespace

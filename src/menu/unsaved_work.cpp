@@ -12,11 +12,11 @@
 
 #include "catalogue/catalogue.h"
 #include "console/output.h"
+#include "console/standard_error.h"
 #include "console/yes_no.h"
 #include "storage/catalogue_path.h"
 #include "storage/record_format.h"
 #include "storage/recovery_journal.h"
-#include "system/write_fully.h"
 
 namespace quillmere {
 
@@ -27,11 +27,6 @@ namespace {
 JournalWriter* journal = nullptr;
 bool keeping = false;
 
-void warn(const std::string& warning) {
-  const std::string line = "quillmere: " + warning + "\n";
-  writeFully(STDERR_FILENO, line.data(), line.size());
-}
-
 void say(const std::string& text) {
   writeText(text);
   writeText("\n");
@@ -41,8 +36,8 @@ void keep(char kind, std::int32_t slot) {
   if (!keeping) return;
   if (journal->append(kind, slot, *theCatalogue().books[slot], stampOf(cataloguePath()))) return;
   keeping = false;  // said once; what was kept so far stays for recovery
-  warn(std::string("unsaved work cannot be kept in ") + kJournalFile + " (" +
-       std::strerror(errno) + "); save to keep it");
+  complain(std::string("unsaved work cannot be kept in ") + kJournalFile + " (" +
+           std::strerror(errno) + "); save to keep it");
 }
 
 // Where declined work is kept: its name and when the work began.
@@ -100,8 +95,8 @@ void offer(const std::string& path, const Journal& found) {
   if (std::rename(path.c_str(), aside.c_str()) != 0) {
     journal = nullptr;  // the work stays where it is, untouched
     keeping = false;
-    warn("cannot set the unsaved work aside (" + std::string(std::strerror(errno)) + "): it stays "
-         "in " + kJournalFile + ", and this session's work is not kept there");
+    complain("cannot set the unsaved work aside (" + std::string(std::strerror(errno)) +
+             "): it stays in " + kJournalFile + ", and this session's work is not kept there");
     return;
   }
   // As recover takes it from where the program was started.
@@ -127,8 +122,9 @@ void startUnsavedWork() {
     case JournalRead::kUnreadable:
     case JournalRead::kNotAJournal:
       // Not ours to write over: this session keeps no journal.
-      warn(std::string(kJournalFile) + " cannot be read as unsaved work, and is left alone; "
-           "this session's work is not kept until it is saved");
+      complain(std::string(kJournalFile) +
+               " cannot be read as unsaved work, and is left alone; this session's work is not "
+               "kept until it is saved");
       return;
   }
   if (read == JournalRead::kMissing) return;

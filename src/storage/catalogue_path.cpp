@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 
 namespace quillmere {
 
@@ -19,19 +18,25 @@ std::string& chosenPath() {
 
 }  // namespace
 
-std::optional<std::string> chooseCatalogueDirectory(const char* option) {
-  const char* directory = option;
-  std::string from = "-C ";
-  if (directory == nullptr) {
-    directory = std::getenv("QUILLMERE_DIR");
-    from = "QUILLMERE_DIR=";
-    if (directory == nullptr || *directory == '\0') return std::nullopt;
+std::optional<DirectoryProblem> chooseCatalogueDirectory(const char* option) {
+  DirectoryProblem problem;
+  if (option == nullptr) {
+    option = std::getenv("QUILLMERE_DIR");
+    problem.fromOption = false;
+    if (option == nullptr || *option == '\0') return std::nullopt;
   }
-  if (*directory == '\0') return "-C needs a directory";
+  problem.directory = option;
+  if (*option == '\0') return problem;
   struct stat info;
-  if (::stat(directory, &info) != 0) return from + directory + ": " + std::strerror(errno);
-  if (!S_ISDIR(info.st_mode)) return from + directory + ": " + std::strerror(ENOTDIR);
-  std::string path = directory;
+  if (::stat(option, &info) != 0) {
+    problem.error = errno;
+    return problem;
+  }
+  if (!S_ISDIR(info.st_mode)) {
+    problem.error = ENOTDIR;
+    return problem;
+  }
+  std::string path = option;
   if (path.back() != '/') path += '/';
   chosenPath() = path + kCatalogueFile;
   return std::nullopt;

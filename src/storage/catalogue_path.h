@@ -9,11 +9,17 @@ namespace quillmere {
 // The name of the catalogue file, in the current directory.
 constexpr const char kCatalogueFile[] = "CATALOGUE";
 
+// Why the directory chosen to hold CATALOGUE cannot serve.
+struct DirectoryProblem {
+  bool fromOption = true;  // named by -C DIR; otherwise by QUILLMERE_DIR
+  std::string directory;
+  int error = 0;  // errno (ENOENT, ENOTDIR, ...); 0 when -C was given an empty name
+};
+
 // Chooses the directory that holds CATALOGUE: `option` (from -C DIR) when
 // given, else $QUILLMERE_DIR when set and not empty, else the current
-// directory. Nothing when all is well; otherwise why the chosen one
-// cannot serve, for the user.
-std::optional<std::string> chooseCatalogueDirectory(const char* option);
+// directory. Nothing when all is well.
+std::optional<DirectoryProblem> chooseCatalogueDirectory(const char* option);
 
 // CATALOGUE in the chosen directory: "CATALOGUE" itself in the current
 // one, so that nothing changes for a program run without a choice.
