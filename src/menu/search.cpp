@@ -6,13 +6,14 @@
 #include <string_view>
 
 #include "catalogue/book.h"
-#include "menu/book_display.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/stored_texts.h"
 #include "console/answers.h"
-#include "menu/main_menu.h"
 #include "console/output.h"
 #include "console/yes_no.h"
+#include "matching/book_search.h"
+#include "menu/book_display.h"
+#include "menu/main_menu.h"
 
 namespace quillmere {
 
@@ -40,17 +41,6 @@ constexpr Search kSearches[] = {
 
 constexpr auto kExit = static_cast<std::int32_t>(std::size(kSearches)) + 1;
 
-// Equal texts hold the same bytes up to their NUL; neither is read past
-// the field's capacity. Texts mostly differ within a few bytes, where this
-// plain loop beats strncmp's set-up.
-bool sameText(std::span<const char> field, const char* text) {
-  for (std::size_t i = 0; i < field.size(); ++i) {
-    if (field[i] != text[i]) return false;
-    if (field[i] == '\0') return true;
-  }
-  return true;
-}
-
 void searchFor(const Search& search) {
   char text[kTitleSize];  // the largest capacity of the four
   const BookText field = search.field;
@@ -59,15 +49,12 @@ void searchFor(const Search& search) {
   });
   askText(question, std::span<char>(text, capacityOf(search.field)));
   writeText("\n");
-  const Catalogue& catalogue = theCatalogue();
   bool found = false;
-  for (std::int32_t index = 0; index < catalogue.count; ++index) {
-    if (sameText(textOf(*catalogue.books[index], search.field), text)) {
-      showBook(index);
-      found = true;
-      writeText("\n");
-    }
-  }
+  findExactly(theCatalogue(), std::span<const BookText>(&field, 1), text, [&](std::int32_t slot) {
+    showBook(slot);
+    writeText("\n");
+    found = true;
+  });
   if (!found) {
     writeText("Not Found.");
     writeText("\n\n");
