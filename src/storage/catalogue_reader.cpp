@@ -14,6 +14,12 @@ namespace quillmere {
 
 namespace {
 
+// Loading reads through this one buffer. It is static, not on the stack:
+// 128 KiB there would take the stack past what the process starts with,
+// and a stack that must grow once memory has run out ends the program by
+// SIGSEGV instead of the load saying so. Only one file is read at a time.
+unsigned char readBuffer[128 * 1024];
+
 // A file read through a buffer, so that a record costs no system call and
 // is decoded where it lies.
 class FileSource : public ByteSource {
@@ -35,7 +41,7 @@ class FileSource : public ByteSource {
     tail_ -= head_;
     head_ = 0;
     while (tail_ < size) {
-      ssize_t n = ::read(fd_, buffer_ + tail_, sizeof buffer_ - tail_);
+      ssize_t n = ::read(fd_, buffer_ + tail_, sizeof readBuffer - tail_);
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) return false;
       tail_ += static_cast<std::size_t>(n);
@@ -44,7 +50,7 @@ class FileSource : public ByteSource {
   }
 
   int fd_;
-  unsigned char buffer_[128 * 1024];
+  unsigned char* const buffer_ = readBuffer;
   std::size_t head_ = 0;
   std::size_t tail_ = 0;
 };

@@ -83,6 +83,10 @@ class OldImage {
   std::size_t size_ = 0;
 };
 
+// A save writes through this one buffer, static for the reason loading's
+// is (catalogue_reader.cpp): no stack to grow when memory has run out.
+unsigned char writeBuffer[128 * 1024];
+
 // Writes the image through a buffer and remembers how many bytes reached
 // the file, so that a failure can be put down to the count or the records,
 // and whether all of them are the old file's.
@@ -93,7 +97,7 @@ class ImageWriter {
   // Room for the next `size` bytes, to be encoded straight into the
   // buffer; nullptr when flushing to make room failed.
   unsigned char* room(std::size_t size) {
-    if (used_ + size > sizeof buffer_ && !flush()) return nullptr;
+    if (used_ + size > sizeof writeBuffer && !flush()) return nullptr;
     unsigned char* at = buffer_ + used_;
     used_ += size;
     return at;
@@ -118,7 +122,7 @@ class ImageWriter {
   int fd_;
   const OldImage& old_;
   bool sameAsOld_ = true;
-  unsigned char buffer_[128 * 1024];
+  unsigned char* const buffer_ = writeBuffer;
   std::size_t used_ = 0;
   std::size_t reached_ = 0;
 };
