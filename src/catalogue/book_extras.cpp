@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "catalogue/ascii_case.h"
+
 namespace quillmere {
 
 namespace {
@@ -9,14 +11,6 @@ namespace {
 constexpr std::string_view kStatuses[] = {"unread", "reading", "read", "abandoned"};
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-std::string lowered(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
 
 std::string_view trimmed(std::string_view text) {
   const auto blank = [](char c) { return c == ' ' || c == '\t'; };
@@ -132,7 +126,7 @@ std::optional<std::string> checkedExtra(ExtraField field, std::string_view text,
   if (given.empty()) return std::string();
   switch (field) {
     case ExtraField::kStatus: {
-      const std::string status = lowered(given);
+      const std::string status = asciiLowered(given);
       if (std::find(std::begin(kStatuses), std::end(kStatuses), status) != std::end(kStatuses)) {
         return status;
       }
@@ -140,7 +134,7 @@ std::optional<std::string> checkedExtra(ExtraField field, std::string_view text,
       return std::nullopt;
     }
     case ExtraField::kWanted: {
-      const std::string answer = lowered(given);
+      const std::string answer = asciiLowered(given);
       if (answer == "yes" || answer == "true") return std::string("yes");
       if (answer == "no" || answer == "false") return std::string();
       problem = "wanted is yes or no";

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/ascii_case.h"
 #include "catalogue/catalogue.h"
 #include "commands/book_numbers.h"
 #include "commands/command_io.h"
@@ -41,7 +42,7 @@ std::string renumbering(const std::vector<std::int32_t>& removed, std::int32_t c
     said += said.empty() ? part : "; " + part;
   }
   if (said.empty()) return "No other book's number changes.";
-  said[0] = static_cast<char>(said[0] - 'a' + 'A');
+  said[0] = asciiUpper(said[0]);
   return said + ".";
 }
 

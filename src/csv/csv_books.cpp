@@ -5,6 +5,7 @@
 #include <span>
 #include <optional>
 
+#include "catalogue/ascii_case.h"
 #include "catalogue/caret_notation.h"
 #include "catalogue/utf8_length.h"
 #include "catalogue/whole_number.h"
@@ -187,10 +188,7 @@ std::string_view asWritten(std::string_view name) {
 // underscore taken for a blank (Number_of_Pages is Number of Pages).
 std::string folded(std::string_view name) {
   std::string out(asWritten(name));
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c == '_') c = ' ';
-  }
+  for (char& c : out) c = c == '_' ? ' ' : asciiLower(c);
   return out;
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "catalogue/ascii_case.h"
 #include "catalogue/caret_notation.h"
 #include "csv/csv_text.h"
 
@@ -200,7 +201,7 @@ std::string shelfWord(std::string_view shelf) {
   std::string word;
   for (char c : shelf) {
     if (c == ' ' || c == '-' || c == '_') continue;
-    word += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    word += asciiLower(c);
   }
   return word;
 }

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string_view>
 
+#include "catalogue/ascii_case.h"
 #include "listing/field_values.h"
 #include "listing/shown_text.h"
 
@@ -32,10 +33,7 @@ std::string_view cutMark() {
       ::freelocale(locale);
       return isUtf8;
     }
-    std::string lower;
-    for (const char* c = name; *c != '\0'; ++c) {
-      lower += static_cast<char>(*c >= 'A' && *c <= 'Z' ? *c - 'A' + 'a' : *c);
-    }
+    const std::string lower = asciiLowered(name);
     return lower.find("utf-8") != std::string::npos || lower.find("utf8") != std::string::npos;
   }();
   return utf8 ? "\u2026" : "...";

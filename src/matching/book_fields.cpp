@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "catalogue/ascii_case.h"
 #include "catalogue/catalogue.h"
 
 namespace quillmere {
@@ -26,7 +27,7 @@ std::string_view nameOf(BookField field) {
 std::string headingOf(BookField field) {
   if (field == BookField::kIsbn) return "ISBN";
   std::string heading(nameOf(field));
-  heading[0] = static_cast<char>(heading[0] - 'a' + 'A');
+  heading[0] = asciiUpper(heading[0]);
   std::replace(heading.begin(), heading.end(), '-', ' ');
   return heading;
 }

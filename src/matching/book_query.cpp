@@ -6,6 +6,7 @@
 #include <optional>
 #include <string_view>
 
+#include "catalogue/ascii_case.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/whole_number.h"
 #include "matching/text_folding.h"
@@ -51,7 +52,7 @@ std::optional<std::pair<BookField, std::size_t>> namedField(std::string_view ter
   std::string name;
   for (char c : term.substr(0, colon)) {
     if (!std::isalpha(static_cast<unsigned char>(c)) && c != '-') return std::nullopt;
-    name += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    name += asciiLower(c);
   }
   if (name == "lent") name = "lent-to";
   if (name == "tag") name = "tags";

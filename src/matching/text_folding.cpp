@@ -4,13 +4,13 @@
 
 #include <cstdlib>
 
+#include "catalogue/ascii_case.h"
+
 namespace quillmere {
 
 namespace {
 
 bool isBlank(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
-char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // Appends `c` to the `n` bytes folded so far at `out`: a blank after
 // another, or at the start, is dropped, and every blank becomes a space.
@@ -55,7 +55,7 @@ bool foldedByteForByte(std::string_view text, std::string& folded) {
   for (char c : text) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte >= 0x80 || byte < 0x20 || (c == ' ' && previous == ' ')) return false;
-    *out++ = static_cast<char>(c | (static_cast<unsigned char>(c - 'A') < 26 ? 0x20 : 0));
+    *out++ = asciiLower(c);
     previous = c;
   }
   return previous != ' ' || text.empty();
