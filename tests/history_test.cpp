@@ -474,12 +474,19 @@ struct HistoryFault {
   const char* name;
   Fault fault;
   const char* why;
+  const char* extras = nullptr;  // an extras file beside CATALOGUE before the save
 };
 
 const HistoryFault kHistoryFaults[] = {
-    // The first link is CATALOGUE~'s, the second the history's.
+    {"MakingTheFolderFails", {"mkdir", ".quillmere-history", 1, "EACCES"},
+     "cannot make .quillmere-history: Permission denied"},
+    // The first link is CATALOGUE~'s, the second the history's, the third
+    // the extras file's beside it.
     {"LinkFails", {"link", "", 2, "EIO"},
      "cannot link the catalogue into .quillmere-history: Input/output error"},
+    {"LinkingTheExtrasFails", {"link", "", 3, "EIO"},
+     "cannot link the books' extras into .quillmere-history: Input/output error",
+     "{\"book\":9,\"fingerprint\":\"0\",\"status\":\"read\"}\n"},
     {"NamingTheVersionFails", {"rename", "pending.", 1, "EIO"},
      "cannot name the version kept: Input/output error"},
     {"SyncingTheLogFails", {"fsync", ".quillmere-history/log>", 1, "EIO"},
@@ -498,7 +505,11 @@ const HistoryFault kHistoryFaults[] = {
 class HistoryFaultTest : public ::testing::TestWithParam<HistoryFault> {};
 
 TEST_P(HistoryFaultTest, TheSaveStandsWithAWarningAndNothingStray) {
-  Session s = commandSession({"add", "--title", "T"}, kTwo, {GetParam().fault}, nullptr);
+  const char* extras = GetParam().extras;
+  Session s = commandSession({"add", "--title", "T"}, kTwo, {GetParam().fault},
+                             [extras](const std::string& dir) {
+                               if (extras) writeFile(dir + "/CATALOGUE.extras.jsonl", extras);
+                             });
   std::vector<std::string> inHistory = {"unread"};
   s.inspect = [&](const std::string& dir) {
     struct stat info;

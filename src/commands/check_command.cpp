@@ -7,9 +7,9 @@
 
 #include "catalogue/caret_notation.h"
 #include "catalogue/catalogue.h"
+#include "commands/command_io.h"
 #include "commands/commands.h"
 #include "commands/load_problems.h"
-#include "commands/command_io.h"
 #include "storage/book_extras_file.h"
 #include "storage/catalogue_path.h"
 #include "storage/catalogue_reader.h"

@@ -11,6 +11,7 @@
 #include "catalogue/catalogue.h"
 #include "catalogue/whole_number.h"
 #include "commands/load_problems.h"
+#include "console/storage_words.h"
 #include "storage/catalogue_history.h"
 #include "storage/catalogue_lock.h"
 #include "storage/catalogue_path.h"
@@ -147,10 +148,7 @@ bool saveCatalogueForCommand(std::string_view whatIsLost) {
   const SaveReport saved = writeCatalogueFile(cataloguePath().c_str(), theCatalogue(),
                                               Durability::kSynced, /*keepPrevious=*/true,
                                               changeMade);
-  for (const std::string& warning :
-       {backupWarning(saved.backup), historyWarning(saved.historyError), extrasWarning(saved)}) {
-    if (!warning.empty()) complain("warning: " + warning);
-  }
+  for (const std::string& warning : saveWarnings(saved)) complain("warning: " + warning);
   // kCannotOpen without an error: there is something, but no regular file.
   const std::string why = saved.error != 0 ? std::strerror(saved.error) : "not a regular file";
   const std::string leftAlone = "; it is left as it was, and " + std::string(whatIsLost);

@@ -9,9 +9,9 @@
 #include <string>
 
 #include "catalogue/catalogue.h"
+#include "commands/command_io.h"
 #include "commands/commands.h"
 #include "csv/csv_books.h"
-#include "commands/command_io.h"
 #include "storage/catalogue_path.h"
 #include "storage/new_file.h"
 #include "system/interrupted.h"

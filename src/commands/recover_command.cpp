@@ -8,6 +8,8 @@
 #include "catalogue/catalogue.h"
 #include "commands/command_io.h"
 #include "commands/commands.h"
+#include "console/local_time.h"
+#include "console/storage_words.h"
 #include "matching/catalogue_diff.h"
 #include "storage/catalogue_history.h"
 #include "storage/catalogue_path.h"
@@ -59,7 +61,7 @@ int recover(const RecoverOptions& options) {
   if (!options.apply && !options.discard) {
     if (!readWork(path, !options.file.empty(), journal)) return 1;
     const bool same = journal.stamp == stampOf(cataloguePath());
-    std::string said = journal.summary() + ", " +
+    std::string said = journalSummary(journal) + ", " +
                        (same ? "on CATALOGUE as it is now.\n"
                              : "on CATALOGUE as it was before a later save: --apply would add "
                                "only the books entered, at its end.\n");

@@ -8,6 +8,7 @@
 #include "commands/catalogue_versions.h"
 #include "commands/command_io.h"
 #include "commands/commands.h"
+#include "console/local_time.h"
 #include "matching/catalogue_diff.h"
 
 namespace quillmere::commands {

@@ -10,8 +10,8 @@
 #endif
 
 #include "catalogue/book.h"
-#include "catalogue/catalogue.h"
 #include "catalogue/caret_notation.h"
+#include "catalogue/catalogue.h"
 #include "console/output.h"
 
 namespace quillmere {

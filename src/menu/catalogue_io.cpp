@@ -8,6 +8,7 @@
 #include "console/output.h"
 #include "console/program_exit.h"
 #include "console/standard_error.h"
+#include "console/storage_words.h"
 #include "menu/unsaved_work.h"
 #include "storage/catalogue_history.h"
 #include "storage/catalogue_lock.h"
@@ -105,9 +106,7 @@ void saveCatalogue(Durability durability) {
   const SaveReport saved =
       writeCatalogueFile(cataloguePath().c_str(), theCatalogue(), durability,
                          /*keepPrevious=*/true, "menu save");
-  warn(backupWarning(saved.backup));
-  warn(historyWarning(saved.historyError));
-  warn(extrasWarning(saved));
+  for (const std::string& warning : saveWarnings(saved)) warn(warning);
   switch (saved.outcome) {
     case SaveOutcome::kCannotOpen:
     case SaveOutcome::kCannotCreate:

@@ -2,14 +2,14 @@
 
 #include <iterator>
 
-#include "menu/book_display.h"
-#include "menu/book_entry.h"
-#include "menu/search.h"
 #include "console/line_input.h"
 #include "console/output.h"
 #include "console/program_exit.h"
-#include "menu/quit_dialogue.h"
+#include "menu/book_display.h"
+#include "menu/book_entry.h"
 #include "menu/catalogue_io.h"
+#include "menu/quit_dialogue.h"
+#include "menu/search.h"
 
 namespace quillmere {
 

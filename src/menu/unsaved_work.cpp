@@ -13,6 +13,7 @@
 #include "catalogue/catalogue.h"
 #include "console/output.h"
 #include "console/standard_error.h"
+#include "console/storage_words.h"
 #include "console/yes_no.h"
 #include "storage/catalogue_path.h"
 #include "storage/record_format.h"
@@ -67,7 +68,7 @@ bool askYesNo(const char* question) {
 // Offers the work in `found`, made on the catalogue as `found.stamp` says.
 void offer(const std::string& path, const Journal& found) {
   const bool sameCatalogue = found.stamp == stampOf(cataloguePath());
-  say(found.summary() + ".");
+  say(journalSummary(found) + ".");
   if (!sameCatalogue) {
     say("CATALOGUE has been saved since, so a book number in it may now be another book: "
         "only the books entered can be restored, at the end of the catalogue.");

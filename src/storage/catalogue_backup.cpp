@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <random>
 
 #include "storage/catalogue_path.h"
@@ -53,27 +52,6 @@ BackupReport keepBackup(const std::string& target, const struct stat& old) {
   report.outcome = BackupOutcome::kFailed;
   report.error = errno;
   return report;
-}
-
-std::string backupWarning(const BackupReport& report) {
-  std::string why;
-  switch (report.outcome) {
-    case BackupOutcome::kNotAsked:
-    case BackupOutcome::kNoPrevious:
-    case BackupOutcome::kKept:
-      return "";
-    case BackupOutcome::kFailed:
-      why = std::string("it cannot be made here (") + std::strerror(report.error) + ")";
-      break;
-    case BackupOutcome::kLeftAlone:
-      why = "the CATALOGUE~ there is not a regular file of the catalogue's owner, and is left "
-            "alone";
-      break;
-  }
-  return "no backup of the previous catalogue was kept as CATALOGUE~: " + why +
-         (report.outcome == BackupOutcome::kFailed && report.olderRemains
-              ? "; the CATALOGUE~ there is from an earlier save"
-              : "");
 }
 
 }  // namespace quillmere

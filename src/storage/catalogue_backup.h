@@ -29,11 +29,6 @@ struct BackupReport {
 // the lock is next taken.
 BackupReport keepBackup(const std::string& target, const struct stat& old);
 
-// Why no backup was kept, in the one wording that the menu and the
-// commands both show on standard error; empty when there is nothing to
-// say.
-std::string backupWarning(const BackupReport& report);
-
 }  // namespace quillmere
 
 #endif  // QUILLMERE_STORAGE_CATALOGUE_BACKUP_H_

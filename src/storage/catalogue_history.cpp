@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <cctype>
 #include <charconv>
-#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <string_view>
@@ -151,8 +150,8 @@ std::vector<HistoryEntry> readHistory(const std::string& folder) {
   return entries;
 }
 
-bool HistoryKeeping::fail(const std::string& step) {
-  why_ = step + ": " + std::strerror(errno);
+bool HistoryKeeping::fail(HistoryStep step) {
+  problem_ = {step, errno};
   drop();
   return false;
 }
@@ -166,32 +165,32 @@ bool HistoryKeeping::prepare(const std::string& target, const struct stat& old) 
   if (::mkdir(folder_.c_str(), folderMode) == 0) {
     madeFolder_ = true;
   } else if (errno != EEXIST) {
-    return fail("cannot make " + std::string(kHistoryFolder));
+    return fail(HistoryStep::kMakeFolder);
   }
   // Only a saver holding the catalogue's lock is here, so a pending link is
   // one a killed save left.
   if (!madeFolder_) removeLeftovers(folder_);
-  return linkPending(target, pending_, "the catalogue");
+  return linkPending(target, pending_, HistoryStep::kLinkCatalogue);
 }
 
 void HistoryKeeping::prepareExtras(const std::string& path) {
   if (!pending_.empty() && ::access(path.c_str(), F_OK) == 0) {
-    linkPending(path, pendingExtras_, "the books' extras");
+    linkPending(path, pendingExtras_, HistoryStep::kLinkExtras);
   }
 }
 
 bool HistoryKeeping::linkPending(const std::string& from, std::string& pending,
-                                 const std::string& what) {
+                                 HistoryStep failed) {
   pending = folder_ + "/" + kPendingPrefix + "XXXXXX";
   switch (linkUnderNewName(from, pending)) {
     case SecondName::kLinked:
       return true;
     case SecondName::kCannotReserve:
-      return fail("cannot write in " + std::string(kHistoryFolder));
+      return fail(HistoryStep::kWriteInFolder);
     case SecondName::kCannotLink:
       break;
   }
-  return fail("cannot link " + what + " into " + std::string(kHistoryFolder));
+  return fail(failed);
 }
 
 bool HistoryKeeping::keep(const std::string& change) {
@@ -205,7 +204,7 @@ bool HistoryKeeping::keep(const std::string& change) {
                   [](char c) { return c == '\n' || c == '\t'; }, ' ');
   const std::string version = versionPath(folder_, entry.number);
   if (retryInterrupted([&] { return ::rename(pending_.c_str(), version.c_str()); }) != 0) {
-    return fail("cannot name the version kept");
+    return fail(HistoryStep::kNameVersion);
   }
   pending_.clear();
   if (!pendingExtras_.empty() &&
@@ -215,12 +214,12 @@ bool HistoryKeeping::keep(const std::string& change) {
     const int error = errno;
     ::unlink(version.c_str());
     errno = error;
-    return fail("cannot name the version kept");
+    return fail(HistoryStep::kNameVersion);
   }
   pendingExtras_.clear();
   // On a failure from here on the version goes again, as the warning
   // will say no version was kept.
-  const auto unkeep = [&](const std::string& step) {
+  const auto unkeep = [&](HistoryStep step) {
     const int error = errno;
     ::unlink(version.c_str());
     ::unlink((version + kExtrasSuffix).c_str());
@@ -229,7 +228,7 @@ bool HistoryKeeping::keep(const std::string& change) {
   };
   const std::string log = folder_ + "/" + kHistoryLog;
   const std::uint64_t logHeld = sizeOf(log);
-  if (!appendToLog(log, fileMode_, logLine(entry))) return unkeep("cannot write its log");
+  if (!appendToLog(log, fileMode_, logLine(entry))) return unkeep(HistoryStep::kWriteLog);
   if (!syncFolder(folder_)) {
     // The log names the version now: it is cut back to what it held.
     const int error = errno;
@@ -239,7 +238,7 @@ bool HistoryKeeping::keep(const std::string& change) {
       ::unlink(log.c_str());
     }
     errno = error;
-    return unkeep("cannot sync " + std::string(kHistoryFolder));
+    return unkeep(HistoryStep::kSyncFolder);
   }
   madeFolder_ = false;  // it holds a version now
   entries.push_back(std::move(entry));
@@ -288,21 +287,6 @@ void HistoryKeeping::drop() {
   pendingExtras_.clear();
   if (madeFolder_) ::rmdir(folder_.c_str());
   madeFolder_ = false;
-}
-
-std::string localTimeText(std::int64_t seconds) {
-  const std::time_t time = seconds;
-  std::tm local{};
-  char text[32] = "";
-  if (::localtime_r(&time, &local) != nullptr) {
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
-  }
-  return text;
-}
-
-std::string historyWarning(const std::string& why) {
-  if (why.empty()) return "";
-  return "no history was kept of the catalogue this save replaced (" + why + ")";
 }
 
 }  // namespace quillmere

@@ -38,11 +38,28 @@ std::string versionPath(const std::string& folder, int number);
 // passed over.
 std::vector<HistoryEntry> readHistory(const std::string& folder);
 
+// The step of keeping a version that failed.
+enum class HistoryStep {
+  kNone,           // none did: the version was kept, or none was asked for
+  kMakeFolder,     // the history folder could not be made
+  kWriteInFolder,  // no name could be reserved in it
+  kLinkCatalogue,  // the replaced catalogue could not be linked into it
+  kLinkExtras,     // nor its extras file
+  kNameVersion,    // the pending version could not take its number
+  kWriteLog,       // the log could not be written
+  kSyncFolder,     // the folder could not be synced
+};
+
+struct HistoryProblem {
+  HistoryStep step = HistoryStep::kNone;
+  int error = 0;  // errno of the step
+};
+
 // Keeping the file a save replaces, in the order the save needs: prepare()
 // before the new file takes its place (after that the old file has no name
 // left to link), then keep() once the new file stands, or drop() when the
 // save failed. A failure of any step leaves no stray file, never fails the
-// save, and is told by why().
+// save, and is told by problem().
 class HistoryKeeping {
  public:
   HistoryKeeping() = default;
@@ -66,28 +83,22 @@ class HistoryKeeping {
   // Removes the pending version, and the folder when prepare() made it.
   void drop();
 
-  // Why the version was not kept; empty when it was, or was not asked for.
-  const std::string& why() const { return why_; }
+  // Why the version was not kept; kNone when it was, or was not asked for.
+  const HistoryProblem& problem() const { return problem_; }
 
  private:
-  bool fail(const std::string& step);
-  // Links `from` into the folder under a pending name kept in `pending`.
-  bool linkPending(const std::string& from, std::string& pending, const std::string& what);
+  bool fail(HistoryStep step);
+  // Links `from` into the folder under a pending name kept in `pending`;
+  // `failed` is the step a failed link is.
+  bool linkPending(const std::string& from, std::string& pending, HistoryStep failed);
 
   std::string folder_;
   std::string pending_;
   std::string pendingExtras_;
   mode_t fileMode_ = 0600;
   bool madeFolder_ = false;
-  std::string why_;
+  HistoryProblem problem_;
 };
-
-// "2026-12-15 14:03", in local time.
-std::string localTimeText(std::int64_t seconds);
-
-// Why no history was kept, for a warning on standard error; empty when
-// `why` is.
-std::string historyWarning(const std::string& why);
 
 }  // namespace quillmere
 

@@ -219,19 +219,11 @@ void replaceWithNewFile(int fd, const std::string& newFile, const std::string& t
   if (outcome == SaveOutcome::kSaved || outcome == SaveOutcome::kNotDurable) {
     history.keep(change);
   }
-  report.historyError = history.why();
+  report.history = history.problem();
   report.outcome = outcome;
 }
 
 }  // namespace
-
-std::string extrasWarning(const SaveReport& report) {
-  if (report.extrasKeptAs.empty()) return "";
-  const std::string& kept = report.extrasKeptAs;
-  return "the extras file could not be put back as it was (" +
-         std::string(std::strerror(report.extrasError)) + "): it holds this save's extras, and " +
-         "the old one is kept as " + (kept.starts_with("./") ? kept.substr(2) : kept);
-}
 
 SaveReport writeCatalogueFile(const char* path, const Catalogue& catalogue, Durability durability,
                               bool keepPrevious, const std::string& change) {

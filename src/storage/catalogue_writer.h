@@ -5,6 +5,7 @@
 
 #include "catalogue/catalogue.h"
 #include "storage/catalogue_backup.h"
+#include "storage/catalogue_history.h"
 
 namespace quillmere {
 
@@ -27,15 +28,12 @@ struct SaveReport {
   int error = 0;          // errno of the failure
   std::string directory;  // the directory that holds the file
   BackupReport backup;    // CATALOGUE~, when asked for
-  std::string historyError;  // why the replaced file was not kept in the history
+  HistoryProblem history;  // why the replaced file was not kept in the history
   // A failed save whose old extras file could not be put back: where it
   // stays instead, and why.
   std::string extrasKeptAs;
   int extrasError = 0;
 };
-
-// "" when the extras file went back as it was.
-std::string extrasWarning(const SaveReport& report);
 
 // kSynced makes the new file and its name durable (fsync) before the save
 // counts as done; kUnsynced leaves that to the system, for measuring what

@@ -75,20 +75,6 @@ int Journal::edited() const {
   return static_cast<int>(editedSlots.size());
 }
 
-std::string workDone(int entered, int edited) {
-  return std::to_string(entered) + (entered == 1 ? " book" : " books") + " entered, " +
-         std::to_string(edited) + " edited";
-}
-
-std::string noRoomFor(int leftOut) {
-  return std::to_string(leftOut) + " of its changes " + (leftOut == 1 ? "finds" : "find") +
-         " no room in CATALOGUE, which holds at most " + std::to_string(kMaxBooks) + " books";
-}
-
-std::string Journal::summary() const {
-  return "Unsaved work from " + localTimeText(began) + ": " + workDone(entered(), edited());
-}
-
 std::string journalPathOf(const std::string& path) {
   const std::optional<std::string> target = followLinks(path.c_str());
   return directoryOf(target ? *target : path) + "/" + kJournalFile;

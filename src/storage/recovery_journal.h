@@ -42,13 +42,7 @@ struct Journal {
 
   int entered() const;
   int edited() const;  // books changed that were there before the work began
-
-  // "Unsaved work from 2026-12-15 14:03: 3 books entered, 1 edited"
-  std::string summary() const;
 };
-
-// "3 books entered, 1 edited".
-std::string workDone(int entered, int edited);
 
 // The journal beside the catalogue file at `path`, once links are followed.
 std::string journalPathOf(const std::string& path);
@@ -73,10 +67,6 @@ struct JournalApplied {
   int editsSkipped = 0;  // edits of books in a catalogue saved since
 };
 JournalApplied applyJournal(const Journal& journal, bool sameCatalogue, Catalogue& catalogue);
-
-// Why work with `leftOut` changes that found no room was not applied:
-// "2 of its changes find no room in CATALOGUE, which holds at most 1000 books".
-std::string noRoomFor(int leftOut);
 
 // Appends the menu's changes to the journal at `path`, each synced before
 // it returns. The file is made (0600, never through a link) by the first
