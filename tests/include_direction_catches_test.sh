@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The include-direction check fails on each kind of wrong include, naming
-# the file and the include, and takes what the table allows. It runs on a
-# copy of src/ with includes added.
+# the file and the include, and takes what README's table allows; it fails
+# too when the table and the drawing beside it disagree. It runs on a copy
+# of src/ and README.md with includes added and the table changed.
 #
 # Usage: include_direction_catches_test.sh SOURCE_DIRECTORY
 set -euo pipefail
@@ -9,6 +10,7 @@ check="$(dirname "$0")/include_direction_test.sh"
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 cp -r "$1/src" "$scratch/src"
+cp "$1/README.md" "$scratch/README.md"
 
 failed=0
 expect() {  # expect STATUS PATTERN...: the check's status and lines
@@ -77,5 +79,21 @@ expect 1 \
   'src/csv/csv_text.cpp:' '#include "listing/book_listing.h": csv/' \
   'src/storage/catalogue_reader.cpp:' '#include "matching/text_folding.h": storage/' \
   'src/extras/extra.cpp: the folder extras/ has no place in the table'
+
+# The table is README's: what a row lets a folder include, it may.
+rm -rf "$scratch/src"
+cp -r "$1/src" "$scratch/src"
+cp "$1/README.md" "$scratch/README.md"
+echo '#include "csv/csv_text.h"' >>"$scratch/src/matching/same_book.h"
+sed -i 's/^| `matching\/` | `storage\/`/| `matching\/` | `csv\/` `storage\/`/' "$scratch/README.md"
+expect 0 "every include in src/ points to its own folder or one below it"
+
+# A folder the drawing leaves out, and one the table leaves out.
+sed -i '/^    matching\/$/d' "$scratch/README.md"
+expect 1 "README.md: the Layout's drawing shows catalogue commands console csv listing main menu"
+cp "$1/README.md" "$scratch/README.md"
+sed -i 's/^| `menu\/` |.*$/| `menus\/` | `console\/` | renamed |/' "$scratch/README.md"
+expect 1 'src/menu/main_menu.cpp: the folder menu/ has no place in the table' \
+  "README.md: the Layout's drawing shows"
 
 exit $failed
