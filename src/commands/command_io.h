@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "console/output.h"
-#include "console/standard_error.h"
+#include "console/output.h"          // writeOut: everything a command reports
+#include "console/standard_error.h"  // complain: why it failed, and warnings
 #include "storage/catalogue_reader.h"
 
 namespace quillmere::commands {
@@ -26,7 +26,8 @@ bool changeWasSaved();
 
 // Forgets what an earlier command in this process did: a failure of its
 // output, and its save. `change` is what the history will say replaced
-// the file, should this command save.
+// the file, should this command save. From here on a reader of standard
+// output that goes away ends the process quietly (endWhenReaderGoes).
 void startCommand(std::string change);
 
 // The command line from the command on, as the history tells a change:
