@@ -2,12 +2,19 @@
 # is missing first and then call `make run` and `make test`.
 #
 # `make run` builds the program alone and starts it; `make test` runs the
-# loader under libFuzzer, then every test in an optimised build and again
-# under AddressSanitizer and UndefinedBehaviorSanitizer. The test builds
-# treat warnings as errors and need every optional part.
+# loader under libFuzzer, then every test in an optimised build with GCC
+# and again under AddressSanitizer and UndefinedBehaviorSanitizer with
+# clang: so each compiler builds the whole tree, tests and benchmarks
+# included, in a build that runs the suite anyway. The test builds treat
+# warnings as errors and need every optional part.
 JOBS ?= 2
 CTEST = ctest --output-on-failure --no-tests=error -j $(JOBS)
 CHECKED = -DQUILLMERE_WERROR=ON -DQUILLMERE_REQUIRE_ALL=ON
+GCC = -DCMAKE_CXX_COMPILER=g++
+CLANG = -DCMAKE_CXX_COMPILER=clang++
+# Build directory $(1) is started afresh unless compiler $(2) made it:
+# CMake given another compiler empties the cache, options and all.
+made_by = grep -qs '^CMAKE_CXX_COMPILER:[^=]*=\(.*/\)\?$(2)$$' $(1)/CMakeCache.txt || rm -rf $(1)
 
 .PHONY: run program build test test-optimised test-sanitized test-fuzz bench
 
@@ -28,14 +35,17 @@ build:
 
 test: test-fuzz test-optimised test-sanitized
 
-# -O3, where some warnings only show.
+# GCC, Debian's compiler, at -O3, where some of its warnings only show.
 test-optimised:
-	cmake -S . -B build-tests -DCMAKE_BUILD_TYPE=Release $(CHECKED)
+	@$(call made_by,build-tests,g++)
+	cmake -S . -B build-tests $(GCC) -DCMAKE_BUILD_TYPE=Release $(CHECKED)
 	cmake --build build-tests -j $(JOBS)
 	cd build-tests && $(CTEST)
 
+# clang, with which a packager may build it as well.
 test-sanitized:
-	cmake -S . -B build-sanitized -DQUILLMERE_SANITIZE=ON $(CHECKED)
+	@$(call made_by,build-sanitized,clang++)
+	cmake -S . -B build-sanitized $(CLANG) -DQUILLMERE_SANITIZE=ON $(CHECKED)
 	cmake --build build-sanitized -j $(JOBS)
 	cd build-sanitized && ASAN_OPTIONS=halt_on_error=1:abort_on_error=0 \
 	  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 $(CTEST)
@@ -45,8 +55,7 @@ test-sanitized:
 # they are.
 FUZZ_SECONDS ?= 30
 test-fuzz:
-	cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DQUILLMERE_FUZZ=ON -DBUILD_TESTING=OFF \
-	  -DQUILLMERE_WERROR=ON
+	cmake -S . -B build-fuzz $(CLANG) -DQUILLMERE_FUZZ=ON -DBUILD_TESTING=OFF -DQUILLMERE_WERROR=ON
 	cmake --build build-fuzz -j $(JOBS) --target catalogue_loader_fuzzer
 	mkdir -p build-fuzz/corpus
 	./build-fuzz/catalogue_loader_fuzzer -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \

@@ -587,7 +587,8 @@ TEST(HistoryLog, TakesTheCataloguesPermissions) {
   const std::vector<std::pair<mode_t, mode_t>> modes = {
       {0666, 0666}, {0640, 0640}, {0602, 0602}, {0777, 0666}};  // the catalogue's, the log's
   for (const auto& [mode, expected] : modes) {
-    Session s = commandSession({"add", "--title", "T"}, kTwo, {}, [mode](const std::string& dir) {
+    // Copied by name: clang 14 captures no structured binding.
+    Session s = commandSession({"add", "--title", "T"}, kTwo, {}, [mode = mode](const std::string& dir) {
       ASSERT_EQ(::chmod((dir + "/CATALOGUE").c_str(), mode), 0);
     });
     mode_t log = 0;

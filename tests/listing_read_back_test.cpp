@@ -324,7 +324,8 @@ TEST_P(WorstCaseListing, FitsItsRoom) {
   const auto& [controls, shownTitle] = GetParam();
   std::vector<StoredBook> books(1000);
   for (std::size_t i = 0; i < books.size(); ++i) {
-    const auto full = [&](std::size_t capacity) {
+    // controls by name: clang 14 captures no structured binding.
+    const auto full = [&, &controls = controls](std::size_t capacity) {
       std::string text;
       for (std::size_t k = 0; k < capacity; ++k) text += controls[(i + k) % controls.size()];
       return text;

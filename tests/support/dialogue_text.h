@@ -8,22 +8,28 @@
 
 namespace quillmere::testing {
 
-// What the program writes at start in a directory without a CATALOGUE.
-const std::string kStart = kNoFile;
-const std::string kMenu = kMainMenu;
-const std::string kFirstMenu = kStart + kMainMenu;
-// The main menu's prompt and the line end after the answer.
-const std::string kPick = std::string(kChoose) + "\n";
-const std::string kSure = "Are you sure? (Y/N): ";
-const std::string kSave = "Do you want to save data? (Y/N): ";
-// Quitting without saving, from the selection of 6 on.
-const std::string kQuit = kPick + kSure + "\n" + kSave + "\n";
+// Every text here is inline, one object for the whole test program, as
+// are the texts that other headers build from them (kEnd): inline texts
+// are made in the order their headers define them. A plain const would be
+// each file's own copy, made in no order with those, and kEnd could be
+// built from it while it is still empty (as clang's builds did).
 
-const std::string kSearchMenu =
+// What the program writes at start in a directory without a CATALOGUE.
+inline const std::string kStart = kNoFile;
+inline const std::string kMenu = kMainMenu;
+inline const std::string kFirstMenu = kStart + kMainMenu;
+// The main menu's prompt and the line end after the answer.
+inline const std::string kPick = std::string(kChoose) + "\n";
+inline const std::string kSure = "Are you sure? (Y/N): ";
+inline const std::string kSave = "Do you want to save data? (Y/N): ";
+// Quitting without saving, from the selection of 6 on.
+inline const std::string kQuit = kPick + kSure + "\n" + kSave + "\n";
+
+inline const std::string kSearchMenu =
     "Search Menu: \n 1. Search by Title\n 2. Search by Author\n 3. Search by Publisher\n"
     " 4. Search by Genre\n 5. Exit search menu\n";
-const std::string kSearchPick = "Choice your selection: \n";
-const std::string kContinue = "Continue search? (Y/N): ";
+inline const std::string kSearchPick = "Choice your selection: \n";
+inline const std::string kContinue = "Continue search? (Y/N): ";
 
 // A book as it is typed at entry.
 struct TypedBook {
@@ -35,11 +41,11 @@ inline std::string answers(const TypedBook& b) {
          "\n" + b.edition + "\n" + b.pages + "\n";
 }
 
-const std::string kEntryPrompts =
+inline const std::string kEntryPrompts =
     "Enter title (ENTER to quit): Enter author name: Enter bublisher: Enter genre: "
     "Enter copyright date <year>: Enter edition: Enter number of pages: \n";
-const std::string kEntryEnd = "Enter title (ENTER to quit): \n";
-const std::string kEditPrompts =
+inline const std::string kEntryEnd = "Enter title (ENTER to quit): \n";
+inline const std::string kEditPrompts =
     "Enter title: Enter author name: Enter bublisher: Enter genre: "
     "Enter copyright date <year>: Enter edition: Enter number of pages: \n";
 

@@ -8,6 +8,7 @@
 #include <stdlib.h>
 #include <grp.h>
 #include <sys/ioctl.h>
+#include <sys/personality.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -172,6 +173,12 @@ struct JobPipes {
     // program already traced cannot do.
     const char* options = ::getenv("ASAN_OPTIONS");
     ::setenv("ASAN_OPTIONS", (std::string(options ? options : "") + ":detect_leaks=0").c_str(), 1);
+    // The same addresses in every traced run. A fault is counted in one
+    // run and injected in the next, and AddressSanitizer reads
+    // /proc/self/maps in as many opens and reads as its size takes, which
+    // moves with the layout (clang's runtime, linked in, keeps the file
+    // near a buffer's size).
+    ::personality(ADDR_NO_RANDOMIZE);
   }
   std::vector<char*> argv;
   for (const std::string& word : wrapper) argv.push_back(const_cast<char*>(word.c_str()));
