@@ -175,7 +175,9 @@ TEST_F(CatalogueLockTest, AWriterWaitsForTheCatalogueOrGivesUpAsBusy) {
 
 TEST_F(CatalogueLockTest, LeftoversOfKilledSavesGoWhenTheLockIsTaken) {
   writeFile(dir_ + "/CATALOGUE", kTwo);
-  // New images, and new extras files, go; look-alikes of either stay.
+  // New images go; look-alikes stay. So do old extras files kept aside by
+  // saves before saves had records (.CATALOGUE.extras.jsonl.XXXXXX): one
+  // may be the only copy of a book's extras.
   for (const char* name :
        {".CATALOGUE.a1B2c3", ".CATALOGUE.zzzzzz", ".CATALOGUE.short", ".CATALOGUE.toolong1",
         "CATALOGUE.a1B2c3", ".CATALOGUE.a-B2c3", ".CATALOGUE.extras.jsonl.Qw3rT9",
@@ -198,7 +200,8 @@ TEST_F(CatalogueLockTest, LeftoversOfKilledSavesGoWhenTheLockIsTaken) {
                 ".CATALOGUE.Zz0:aA", ".CATALOGUE.Zz0@aA", ".CATALOGUE.Zz0[aA", ".CATALOGUE.Zz0`aA",
                 ".CATALOGUE.Zz0{aA", ".CATALOGUE.a-B2c3", ".CATALOGUE.dirdir",
                 ".CATALOGUE.extras.json.Qw3rT9", ".CATALOGUE.extras.jsonl.Qw3rT",
-                ".CATALOGUE.extras.jsonl.Qw3rT99", ".CATALOGUE.extras.jsonl.dir123",
+                ".CATALOGUE.extras.jsonl.Qw3rT9", ".CATALOGUE.extras.jsonl.Qw3rT99",
+                ".CATALOGUE.extras.jsonl.aZ90Az", ".CATALOGUE.extras.jsonl.dir123",
                 ".CATALOGUE.extras.jsonl.link12", ".CATALOGUE.link12", ".CATALOGUE.short",
                 ".CATALOGUE.toolong1", "CATALOGUE", "CATALOGUE.a1B2c3",
                 "CATALOGUE.extras.jsonl.Qw3rT9"}));

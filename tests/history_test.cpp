@@ -415,6 +415,9 @@ TEST_F(HistoryTest, AnOlderVersionThatFitsTheBoundExactlyStays) {
   }
 }
 
+// A log that a trim killed midway was writing anew goes; look-alikes stay,
+// and so do the pending links of saves from before saves had records: one
+// may be the only copy of a catalogue.
 TEST_F(HistoryTest, WhatAKilledSaveLeftGoesAndLookAlikesStay) {
   put("CATALOGUE", kTwo);
   ok({"add", "--title", "T"});
@@ -428,8 +431,8 @@ TEST_F(HistoryTest, WhatAKilledSaveLeftGoesAndLookAlikesStay) {
   ok({"add", "--title", "U"});
   EXPECT_EQ(listDirectory(dir_ + "/" + kHistory),
             (std::vector<std::string>{"1", "1~", "2", "2.extras.jsonl", "log", "log.Zx9yW",
-                                      "pending.a1-2c3",
-                                      "pending.a1B2c", "pending.a1B2c34", "pending.folder",
+                                      "log.link42", "pending.a1-2c3", "pending.a1B2c",
+                                      "pending.a1B2c3", "pending.a1B2c34", "pending.folder",
                                       "xpending.a1B2c3"}));
 }
 
@@ -480,26 +483,22 @@ struct HistoryFault {
 const HistoryFault kHistoryFaults[] = {
     {"MakingTheFolderFails", {"mkdir", ".quillmere-history", 1, "EACCES"},
      "cannot make .quillmere-history: Permission denied"},
-    // The first link is CATALOGUE~'s, the second the history's, the third
-    // the extras file's beside it.
-    {"LinkFails", {"link", "", 2, "EIO"},
+    {"OpeningTheFolderFails", {"openat", ".quillmere-history\", O_RDONLY", 2, "EACCES"},
+     "cannot write in .quillmere-history: Permission denied"},
+    // CATALOGUE~'s link is made by link(2); the history's by linkat(2),
+    // the catalogue's first and then the extras file's beside it.
+    {"LinkFails", {"linkat", "", 1, "EIO"},
      "cannot link the catalogue into .quillmere-history: Input/output error"},
-    {"LinkingTheExtrasFails", {"link", "", 3, "EIO"},
+    {"LinkingTheExtrasFails", {"linkat", "", 2, "EIO"},
      "cannot link the books' extras into .quillmere-history: Input/output error",
      "{\"book\":9,\"fingerprint\":\"0\",\"status\":\"read\"}\n"},
-    {"NamingTheVersionFails", {"rename", "pending.", 1, "EIO"},
-     "cannot name the version kept: Input/output error"},
+    {"SyncingTheFolderFails", {"fsync", ".quillmere-history>", 1, "EIO"},
+     "cannot sync .quillmere-history: Input/output error"},
+    // The version stands before the commit; its line is logged after it.
     {"SyncingTheLogFails", {"fsync", ".quillmere-history/log>", 1, "EIO"},
      "cannot write its log: Input/output error"},
     {"TheLogIsFull", {"write", ".quillmere-history/log>", 1, "ENOSPC"},
      "cannot write its log: No space left on device"},
-    // The folder, once the log names the version, is synced for the name
-    // to last; the opendir before has O_NONBLOCK.
-    {"TheFolderCannotBeOpenedToSync",
-     {"openat", ".quillmere-history\", O_RDONLY|O_CLOEXEC|O_DIRECTORY", 1, "EACCES"},
-     "cannot sync .quillmere-history: Permission denied"},
-    {"SyncingTheFolderFails", {"fsync", ".quillmere-history>", 1, "EIO"},
-     "cannot sync .quillmere-history: Input/output error"},
 };
 
 class HistoryFaultTest : public ::testing::TestWithParam<HistoryFault> {};
@@ -530,29 +529,33 @@ TEST_P(HistoryFaultTest, TheSaveStandsWithAWarningAndNothingStray) {
 INSTANTIATE_TEST_SUITE_P(Faults, HistoryFaultTest, ::testing::ValuesIn(kHistoryFaults),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A log there already whose size cannot be read is left exactly as it
-// was, since what to cut it back to is not known, and the version goes.
-TEST(HistoryLogFault, ALogWhoseSizeCannotBeReadIsLeftAsItWas) {
-  std::optional<std::string> logBefore, logAfter;
-  std::vector<std::string> inHistory;
-  Session s = commandSession({"add", "--title", "U"}, kTwo,
-                             {{"newfstatat", ".quillmere-history/log>", 1, "EIO"}},
-                             [&](const std::string& dir) {
-                               ASSERT_EQ(runCommand(dir, {"add", "--title", "T"}).status, 0);
-                               logBefore = readFile(dir + "/" + kHistory + "/log");
-                             });
-  s.inspect = [&](const std::string& dir) {
-    logAfter = readFile(dir + "/" + kHistory + "/log");
-    inHistory = listDirectory(dir + "/" + kHistory);
-  };
-  const Outcome got = runProgram(s);
-  EXPECT_EQ(got.status, 0);
-  EXPECT_EQ(got.errors, "quillmere: warning: no history was kept of the catalogue this save "
-                        "replaced (cannot write its log: Input/output error)\n");
-  EXPECT_EQ(got.catalogue->size(), 4u + 4 * 604);
-  ASSERT_TRUE(logBefore.has_value());
-  EXPECT_EQ(logAfter, logBefore);
-  EXPECT_EQ(inHistory, (std::vector<std::string>{"1", "log"}));
+// A log there already that cannot be read is left exactly as it was, and
+// no version is kept: not when its number is chosen (no number is surely
+// free), nor when its line is to be added.
+TEST(HistoryLogFault, ALogThatCannotBeReadIsLeftAsItWas) {
+  for (const int nth : {1, 3}) {
+    SCOPED_TRACE(nth == 1 ? "choosing the number" : "adding the line");
+    std::optional<std::string> logBefore, logAfter;
+    std::vector<std::string> inHistory;
+    Session s = commandSession({"add", "--title", "U"}, kTwo,
+                               {{"pread64", ".quillmere-history/log>", nth, "EIO"}},
+                               [&](const std::string& dir) {
+                                 ASSERT_EQ(runCommand(dir, {"add", "--title", "T"}).status, 0);
+                                 logBefore = readFile(dir + "/" + kHistory + "/log");
+                               });
+    s.inspect = [&](const std::string& dir) {
+      logAfter = readFile(dir + "/" + kHistory + "/log");
+      inHistory = listDirectory(dir + "/" + kHistory);
+    };
+    const Outcome got = runProgram(s);
+    EXPECT_EQ(got.status, 0);
+    EXPECT_EQ(got.errors, "quillmere: warning: no history was kept of the catalogue this save "
+                          "replaced (cannot read its log: Input/output error)\n");
+    EXPECT_EQ(got.catalogue->size(), 4u + 4 * 604);
+    ASSERT_TRUE(logBefore.has_value());
+    EXPECT_EQ(logAfter, logBefore);
+    EXPECT_EQ(inHistory, (std::vector<std::string>{"1", "log"}));
+  }
 }
 
 // The versions are the catalogue's own: whoever may look in its directory

@@ -80,16 +80,22 @@ const SaveFault kSaveFaults[] = {
      "quillmere: cannot create a new file beside CATALOGUE in DIR: Permission denied; the "
      "catalogue is left as it was, and LOST\n",
      After::kOld, false},
-    // The lock opens the directory first, then the save, before its rename.
-    {"TheDirectoryCannotBeOpened", {{"openat", "\".\"", 2, "EACCES"}}, 1,
+    // The lock opens the directory first, then the save, before its rename
+    // (a listing of it opens it otherwise).
+    {"TheDirectoryCannotBeOpened",
+     {{"openat", "\".\", O_RDONLY|O_CLOEXEC|O_DIRECTORY", 2, "EACCES"}}, 1,
      "quillmere: cannot open the directory DIR to make the save last: Permission denied; "
      "CATALOGUE is left as it was, and LOST\n",
      After::kOld, false},
+    // CATALOGUE~ is the file before the last save that was made: no failed
+    // one replaces it.
     {"RenameFails", {{"rename", "\"CATALOGUE\")", 1, "EIO"}}, 1,
      "quillmere: cannot write CATALOGUE: Input/output error; it is left as it was, and LOST\n",
-     After::kOld, true},
-    // Replaced already: the truth is that it was, and may not last.
-    {"SyncingTheDirectoryFails", {{"fsync", "", 2, "EIO"}}, 1,
+     After::kOld, false},
+    // Replaced already: the truth is that it was, and may not last. The
+    // directory is synced once before the commit, for the save's record,
+    // and once after it.
+    {"SyncingTheDirectoryFails", {{"fsync", kOnTheDirectory, 2, "EIO"}}, 1,
      "quillmere: CATALOGUE was replaced, but the disk reported an error making it durable: "
      "Input/output error\n",
      After::kChanged, true},
@@ -116,14 +122,7 @@ struct WriterFault {
 std::vector<WriterFault> everyWriterAndFault() {
   std::vector<WriterFault> all;
   for (const Writer& writer : kWriters) {
-    for (SaveFault fault : kSaveFaults) {
-      // The directory's sync after the rename comes after the extras
-      // file's two.
-      if (fault.name == "SyncingTheDirectoryFails" && writer.datesBooks) {
-        fault.faults[0].nth = 4;
-      }
-      all.push_back({writer, fault});
-    }
+    for (const SaveFault& fault : kSaveFaults) all.push_back({writer, fault});
   }
   return all;
 }
@@ -316,44 +315,45 @@ TEST(Backup, TheMenusSaveKeepsItTooAndEverySaveMovesItOn) {
   removeTree(dir);
 }
 
-// Killed between the link and its rename: the older CATALOGUE~ was never
-// missing, and the link left behind goes when the lock is next taken.
-TEST(Backup, KilledBetweenItsTwoStepsLeavesTheOlderOneAndNothingForLong) {
+// Killed after the commit, before CATALOGUE~ takes the replaced file: the
+// older CATALOGUE~ was never missing, and the next writer to take the lock
+// finishes the save (here one that then changes nothing: book 9 is none).
+TEST(Backup, KilledBeforeItTakesItsNameIsFinishedByTheNextWriter) {
   Session s = commandSession({"add", "--title", "T"}, kTwo,
                              {{"rename", "\"CATALOGUE~\")", 1, "", "SIGKILL"}},
                              [](const std::string& dir) { writeFile(dir + "/CATALOGUE~", "older"); });
   std::optional<std::string> backup;
-  int leftovers = 0;
+  std::vector<std::string> pieces;
   ToolOutcome again;
   std::vector<std::string> afterwards;
   std::optional<std::string> backupAfterwards;
   s.inspect = [&](const std::string& dir) {
     backup = readFile(dir + "/CATALOGUE~");
-    for (const std::string& name : listDirectory(dir)) leftovers += name.rfind(".CATALOGUE.", 0) == 0;
-    again = runCommand(dir, {"add", "--title", "U"});
+    for (const std::string& name : listDirectory(dir)) {
+      if (name.starts_with(".quillmere-save-")) pieces.push_back(name.substr(name.rfind('.')));
+    }
+    again = runCommand(dir, {"edit", "9", "--title", "U"});
     afterwards = listDirectory(dir);
     backupAfterwards = readFile(dir + "/CATALOGUE~");
   };
   Outcome got = runProgram(s);
   EXPECT_EQ(got.status, 128 + SIGKILL);
+  EXPECT_EQ(got.catalogue, fileImage({kDune, kEmma, {"T"}})) << "the commit had happened";
   EXPECT_EQ(backup, "older");
-  EXPECT_EQ(leftovers, 3)
-      << "the link, and the new image and extras file that never took their places";
-  // The next writer takes the lock, and the leftovers go.
-  EXPECT_EQ(again.status, 0) << again.errors;
+  EXPECT_EQ(pieces, (std::vector<std::string>{".backup", ".record"}));
+  EXPECT_EQ(again.status, 1) << again.errors;
   EXPECT_EQ(afterwards, (std::vector<std::string>{".quillmere-history", "CATALOGUE",
                                                   "CATALOGUE.extras.jsonl", "CATALOGUE~"}));
   EXPECT_EQ(backupAfterwards, kTwo);
 }
 
-// The extras file is written before CATALOGUE: a failure of either leaves
-// both as they were, nothing stray, and no warning that they are not.
+// A failure before the commit leaves CATALOGUE, the extras file and
+// CATALOGUE~ as they were, nothing stray, and no warning that they are not.
 // Emma's extras are there already, and she is lent.
 struct ExtrasFault {
   std::string name;
   std::vector<std::string> args;
   Fault fault;
-  bool backup;  // CATALOGUE~ was made, of the old file, before the fault
 };
 
 class ExtrasSaveFaultTest : public ::testing::TestWithParam<ExtrasFault> {};
@@ -363,7 +363,7 @@ TEST_P(ExtrasSaveFaultTest, LeavesCatalogueAndExtrasAsTheyWere) {
   Session s = commandSession(GetParam().args, kTwo, {GetParam().fault}, [&](const std::string& dir) {
     ASSERT_EQ(runCommand(dir, {"set", "2", "status=unread"}).status, 0);
     ASSERT_EQ(runCommand(dir, {"lend", "2", "--to", "Bo"}).status, 0);
-    ASSERT_EQ(::unlink((dir + "/CATALOGUE~").c_str()), 0);
+    writeFile(dir + "/CATALOGUE~", "older");
     ASSERT_EQ(::system(("rm -r " + dir + "/.quillmere-history").c_str()), 0);
     extrasBefore = readFile(dir + "/CATALOGUE.extras.jsonl");
   });
@@ -380,88 +380,88 @@ TEST_P(ExtrasSaveFaultTest, LeavesCatalogueAndExtrasAsTheyWere) {
   EXPECT_EQ(got.catalogue, kTwo);
   ASSERT_TRUE(extrasBefore.has_value());
   EXPECT_EQ(extrasAfter, extrasBefore);
-  EXPECT_EQ(backup, GetParam().backup ? std::optional(kTwo) : std::nullopt);
-  std::vector<std::string> files = {"CATALOGUE", "CATALOGUE.extras.jsonl"};
-  if (GetParam().backup) files.push_back("CATALOGUE~");
-  EXPECT_EQ(got.files, files) << "nothing stray is left";
+  EXPECT_EQ(backup, "older");
+  EXPECT_EQ(got.files,
+            (std::vector<std::string>{"CATALOGUE", "CATALOGUE.extras.jsonl", "CATALOGUE~"}))
+      << "nothing stray is left";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Extras, ExtrasSaveFaultTest,
     ::testing::Values(
         ExtrasFault{"TheNewExtrasFileIsFull", {"set", "1", "status=read"},
-                    {"write", ".CATALOGUE.extras.jsonl.", 1, "ENOSPC"}, false},
+                    {"write", ".extras>", 1, "ENOSPC"}},
         ExtrasFault{"SyncingTheNewExtrasFileFails", {"set", "1", "status=read"},
-                    {"fsync", ".CATALOGUE.extras.jsonl.", 1, "EIO"}, true},
+                    {"fsync", ".extras>", 1, "EIO"}},
         ExtrasFault{"SyncingTheNewExtrasFileFailsForLend", {"lend", "1", "--to", "Ana"},
-                    {"fsync", ".CATALOGUE.extras.jsonl.", 1, "EIO"}, true},
+                    {"fsync", ".extras>", 1, "EIO"}},
         ExtrasFault{"SyncingTheNewExtrasFileFailsForReturn", {"return", "2"},
-                    {"fsync", ".CATALOGUE.extras.jsonl.", 1, "EIO"}, true},
-        // Without a second name the old one could not be put back.
-        ExtrasFault{"TheOldExtrasFileCannotBeKeptAside", {"set", "1", "status=read"},
-                    {"link", ".CATALOGUE.extras.jsonl.", 1, "EIO"}, true},
-        ExtrasFault{"TheExtrasFileCannotTakeItsPlace", {"set", "1", "status=read"},
-                    {"rename", "\"CATALOGUE.extras.jsonl\")", 1, "EIO"}, true},
-        // Placed already when CATALOGUE's rename fails: the old one goes back.
-        ExtrasFault{"CatalogueCannotTakeItsPlaceAfterTheExtras",
-                    {"edit", "2", "--title", "Persuasion"},
-                    {"rename", "\"CATALOGUE\")", 1, "EIO"}, true}),
+                    {"fsync", ".extras>", 1, "EIO"}},
+        ExtrasFault{"TheRecordCannotBeWritten", {"set", "1", "status=read"},
+                    {"write", ".record>", 1, "ENOSPC"}},
+        ExtrasFault{"SyncingTheRecordFails", {"lend", "1", "--to", "Ana"},
+                    {"fsync", ".record>", 1, "EIO"}},
+        ExtrasFault{"SyncingTheDirectoryBeforeTheCommitFails", {"set", "1", "status=read"},
+                    {"fsync", kOnTheDirectory, 1, "EIO"}},
+        // Every rename fails: the extras file is not touched before the commit.
+        ExtrasFault{"CatalogueCannotTakeItsPlace", {"edit", "2", "--title", "Persuasion"},
+                    {"rename", "\"CATALOGUE\")", 1, "EIO", "", "", true}}),
     [](const auto& info) { return info.param.name; });
 
-// CATALOGUE's rename fails after the new extras file took its place, and
-// so does the old one's way back: the old one is not removed with its
-// second name, but kept there and named.
-TEST(ExtrasSaveFault, OldExtrasThatCannotGoBackAreKept) {
-  std::optional<std::string> extrasBefore, extrasAfter, kept;
+// The extras' new file cannot take the extras file's place after the
+// commit: the save stands and says so, every reader sees the new extras as
+// the record names them, and the next writer puts them in place.
+TEST(ExtrasSaveFault, ExtrasThatCannotTakeTheirPlaceAreReadFromTheRecordUntilTheNextWriter) {
+  Session s = commandSession({"set", "1", "status=read"}, kTwo,
+                             {{"rename", "/CATALOGUE.extras.jsonl\")", 1, "EIO"}},
+                             [](const std::string& dir) {
+                               ASSERT_EQ(runCommand(dir, {"set", "2", "status=unread"}).status, 0);
+                             });
+  std::string shownAtOnce, shownLater;
+  std::vector<std::string> filesAtOnce, filesLater;
+  s.inspect = [&](const std::string& dir) {
+    filesAtOnce = listDirectory(dir);
+    shownAtOnce = runCommand(dir, {"list", "--fields", "number,status"}).output;
+    ASSERT_EQ(runCommand(dir, {"lend", "2", "--to", "Bo"}).status, 0);
+    filesLater = listDirectory(dir);
+    shownLater = runCommand(dir, {"list", "--fields", "number,status,lent-to"}).output;
+  };
+  const Outcome got = runProgram(s);
+  EXPECT_EQ(got.status, 0);
+  EXPECT_EQ(got.errors.find("quillmere: warning: CATALOGUE is saved, but the books' extras could "
+                            "not be put in CATALOGUE.extras.jsonl (Input/output error)"),
+            0u)
+      << got.errors;
+  EXPECT_EQ(shownAtOnce, "Number\tStatus\n1\tread\n2\tunread\n");
+  EXPECT_EQ(std::count_if(filesAtOnce.begin(), filesAtOnce.end(),
+                          [](const std::string& name) { return name.starts_with(".quillmere-save-"); }),
+            2)
+      << "the record and the new extras wait";
+  EXPECT_EQ(shownLater, "Number\tStatus\tLent to\n1\tread\t\n2\tunread\tBo\n");
+  EXPECT_EQ(filesLater, (std::vector<std::string>{".quillmere-history", "CATALOGUE",
+                                                  "CATALOGUE.extras.jsonl", "CATALOGUE~"}));
+}
+
+// The menu's save that cannot take CATALOGUE's place leaves the extras file
+// as it was, says only what the dialogue says, and leaves nothing stray.
+TEST(ExtrasSaveFault, TheMenusFailedSaveLeavesTheExtrasAsTheyWere) {
   Fault fault{"rename", "\"CATALOGUE\")", 1, "EIO"};
   fault.onward = true;
-  Session s = commandSession({"set", "1", "status=read"}, kTwo, {fault}, [&](const std::string& dir) {
+  std::optional<std::string> extrasBefore, extrasAfter;
+  Session s = commandSession({}, kTwo, {fault}, [&](const std::string& dir) {
     ASSERT_EQ(runCommand(dir, {"set", "2", "status=unread"}).status, 0);
     extrasBefore = readFile(dir + "/CATALOGUE.extras.jsonl");
   });
-  std::string keptName;
-  s.inspect = [&](const std::string& dir) {
-    extrasAfter = readFile(dir + "/CATALOGUE.extras.jsonl");
-    for (const std::string& name : listDirectory(dir)) {
-      if (name.starts_with(".CATALOGUE.extras.jsonl.")) keptName = name;
-    }
-    kept = readFile(dir + "/" + keptName);
-  };
-  const Outcome got = runProgram(s);
-  EXPECT_EQ(got.status, 1);
-  EXPECT_EQ(got.catalogue, kTwo);
-  ASSERT_FALSE(keptName.empty()) << got.errors;
-  ASSERT_TRUE(extrasBefore.has_value());
-  EXPECT_EQ(kept, extrasBefore);
-  EXPECT_NE(extrasAfter, extrasBefore);
-  EXPECT_EQ(got.errors, "quillmere: warning: the extras file could not be put back as it was "
-                        "(Input/output error): it holds this save's extras, and the old one is "
-                        "kept as " + keptName + "\n"
-                        "quillmere: cannot write CATALOGUE: Input/output error; it is left as it "
-                        "was, and nothing was changed\n");
-}
-
-// The same in the menu: the warning names where the old extras are.
-TEST(ExtrasSaveFault, OldExtrasThatCannotGoBackAreNamedByTheMenu) {
-  Fault fault{"rename", "\"CATALOGUE\")", 1, "EIO"};
-  fault.onward = true;
-  Session s = commandSession({}, kTwo, {fault}, [](const std::string& dir) {
-    ASSERT_EQ(runCommand(dir, {"set", "2", "status=unread"}).status, 0);
-  });
   s.input = "2\n2\nPersuasion\nJane Austen\nJohn Murray\nNovel\n1817\n1\n249\n5\n";
-  std::string keptName;
-  s.inspect = [&](const std::string& dir) {
-    for (const std::string& name : listDirectory(dir)) {
-      if (name.starts_with(".CATALOGUE.extras.jsonl.")) keptName = name;
-    }
-  };
+  s.inspect = [&](const std::string& dir) { extrasAfter = readFile(dir + "/CATALOGUE.extras.jsonl"); };
   const Outcome got = runProgram(s);
   EXPECT_EQ(got.status, 1);
   EXPECT_EQ(got.catalogue, kTwo);
-  ASSERT_FALSE(keptName.empty()) << got.errors;
-  EXPECT_EQ(got.errors, "quillmere: the extras file could not be put back as it was "
-                        "(Input/output error): it holds this save's extras, and the old one is "
-                        "kept as " + keptName + "\n");
+  EXPECT_EQ(got.errors, "");
+  ASSERT_TRUE(extrasBefore.has_value());
+  EXPECT_EQ(extrasAfter, extrasBefore);
+  EXPECT_EQ(got.files, (std::vector<std::string>{".quillmere-history", "CATALOGUE",
+                                                 "CATALOGUE.extras.jsonl", "CATALOGUE~"}));
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <csignal>
 #include <functional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -91,14 +92,19 @@ Fault onNewFile(std::string syscall, std::string error) {
   return {std::move(syscall), ".CATALOGUE.", 1, std::move(error)};
 }
 // The program looks up "CATALOGUE" by name for the lock, then at load for
-// links (the books' extras are beside the file a link leads to), then
-// twice in the save: lstat for links, then stat.
+// links (the books' extras are beside the file a link leads to) and for
+// the file itself (a save of it may be rolling forward), then twice in the
+// save: lstat for links, then stat.
 Fault lookup(int nth, std::string error) {
   return {"newfstatat", "\"CATALOGUE\"", nth, std::move(error), "", "CATALOGUE"};
 }
-// "." is opened for the lock, then by the save to sync the rename.
-Fault directoryOpen(std::string error) { return {"openat", "\".\"", 2, std::move(error)}; }
-Fault directorySync(std::string error) { return {"fsync", "", 2, std::move(error)}; }
+// "." is opened for the lock, then by the save to sync the rename (a
+// listing of it opens it otherwise).
+Fault directoryOpen(std::string error) {
+  return {"openat", "\".\", O_RDONLY|O_CLOEXEC|O_DIRECTORY", 2, std::move(error)};
+}
+// Synced once before the commit, for the save's record, then after it.
+Fault directorySync(std::string error) { return {"fsync", kOnTheDirectory, 2, std::move(error)}; }
 // The new file taking the old one's place, and the backup taking CATALOGUE~'s.
 Fault renameOverTheFile(std::string error) { return {"rename", "\"CATALOGUE\")", 1, std::move(error)}; }
 Fault renameOverTheBackup(std::string error) { return {"rename", "\"CATALOGUE~\")", 1, std::move(error)}; }
@@ -129,8 +135,8 @@ INSTANTIATE_TEST_SUITE_P(
         }(),
 
         // Saving, step by step: every failure keeps the old file.
-        failed("LookingForALinkFails", {lookup(3, "EIO")}, kCannotOpen),
-        failed("LookingAtTheOldFileFails", {lookup(4, "EIO")}, kCannotOpen),
+        failed("LookingForALinkFails", {lookup(4, "EIO")}, kCannotOpen),
+        failed("LookingAtTheOldFileFails", {lookup(5, "EIO")}, kCannotOpen),
         failed("NoSpaceForTheNewFile", {onNewFile("openat", "ENOSPC")}, kCannotOpen),
         failed("NoQuotaForTheNewFile", {onNewFile("openat", "EDQUOT")}, kCannotOpen),
         failed("TheNewFileCannotBeMade", {onNewFile("openat", "EIO")}, kCannotOpen),
@@ -144,13 +150,16 @@ INSTANTIATE_TEST_SUITE_P(
         failed("ClosingTheNewFileFails", {onNewFile("close", "EIO")}, kDataFailed),
         saved("ClosingTheNewFileInterruptedIsNoFailure", {onNewFile("close", "EINTR")}),
         failed("TheDirectoryCannotBeOpened", {directoryOpen("EACCES")}, kDataFailed),
-        // The backup was made just before: it is the old file, as is CATALOGUE.
+        // CATALOGUE~ is replaced only once the new file stands.
         Scenario{"RenameFails", savingEmma({renameOverTheFile("EIO")}),
-                 kUpToTheSave + kDataFailed + "\n\n", 1, std::nullopt, kOne, kWithBackup},
+                 kUpToTheSave + kDataFailed + "\n\n", 1, std::nullopt, kOne, kJustTheFile},
         saved("RenameInterruptedIsRetried", {renameOverTheFile("EINTR")}),
-        // Renamed already: the new catalogue is in place but not surely on disk.
+        // Renamed already: the new catalogue is in place, so the save is
+        // said to have worked, and standard error says it may not last.
         Scenario{"SyncingTheDirectoryFails", savingEmma({directorySync("EIO")}),
-                 kUpToTheSave + kDataFailed + "\n\n", 1, std::nullopt, kTwo, kWithHistory},
+                 kUpToTheSave + kSaved + kEnd, 0, std::nullopt, kTwo, kWithHistory,
+                 "quillmere: CATALOGUE was replaced, but the disk reported an error making it "
+                 "durable: Input/output error\n"},
         saved("ADirectoryThatCannotBeSyncedAtAll", {directorySync("EINVAL")}),
 
         // A directory that takes no new file is refused: the file is never
@@ -383,68 +392,74 @@ std::vector<Writer> everyWriter() {
 
 class SaveCallsTest : public ::testing::TestWithParam<Writer> {};
 
+// The order saving.md gives: the new image written, synced and closed;
+// the save's record synced, and the directory, before the commit; then the
+// commit, the directory synced; then CATALOGUE~, the extras and the log's
+// line follow it, and the record goes last, after one more sync of the
+// directory. Success is told after all of it.
 TEST_P(SaveCallsTest, TheImageIsWrittenSyncedClosedRenamedAndTheDirectorySyncedBeforeSuccessIsSaid) {
   const Writer& w = GetParam();
   std::vector<std::string> trace;
-  Outcome got = runTraced(w.session, "openat,write,fsync,close,link,rename", trace);
+  Outcome got =
+      runTraced(w.session, "openat,write,fsync,close,link,linkat,rename,unlink", trace);
   ASSERT_EQ(got.status, 0) << got.errors;
   ASSERT_EQ(got.catalogue, w.image);
-  // Each call's place in the trace; the new file is the only .CATALOGUE.
-  const auto at = [&](const std::string& what, std::size_t from = 0) {
+  const std::regex onTheDirectory(std::string(kOnTheDirectory).substr(3));
+  // Each call's place in the trace, the first that holds all of `what`.
+  const auto at = [&](std::vector<std::string> what, std::size_t from = 0,
+                      bool directory = false) {
     for (std::size_t i = from; i < trace.size(); ++i) {
-      if (trace[i].find(what) != std::string::npos) return i;
+      if (std::all_of(what.begin(), what.end(),
+                      [&](const std::string& part) {
+                        return trace[i].find(part) != std::string::npos;
+                      }) &&
+          (!directory || std::regex_search(trace[i], onTheDirectory))) {
+        return i;
+      }
     }
-    ADD_FAILURE() << "no " << what << " after line " << from << " in the trace";
+    ADD_FAILURE() << "no " << what.front() << " after line " << from << " in the trace";
     return trace.size();
   };
-  const std::size_t created = at(".CATALOGUE.");
+  const std::size_t created = at({"openat(", "/.CATALOGUE."});
   ASSERT_LT(created, trace.size());
   EXPECT_NE(trace[created].find("O_CREAT|O_EXCL"), std::string::npos) << trace[created];
-  // The extras file's new file is .CATALOGUE.extras.jsonl.XXXXXX.
-  const auto ofTheImage = [](const std::string& line) {
-    return line.find(".CATALOGUE.") != std::string::npos &&
-           line.find(".CATALOGUE.extras") == std::string::npos;
-  };
   std::size_t written = 0, lastWrite = created;
   for (std::size_t i = created; i < trace.size(); ++i) {
-    if (trace[i].find("write(") == std::string::npos || !ofTheImage(trace[i])) continue;
+    if (trace[i].find("write(") == std::string::npos ||
+        trace[i].find("/.CATALOGUE.") == std::string::npos) {
+      continue;
+    }
     written += std::stoul(trace[i].substr(trace[i].rfind("= ") + 2));
     lastWrite = i;
   }
   EXPECT_EQ(written, w.image.size()) << "the whole image, and nothing else";
-  const std::size_t synced = at("fsync(", lastWrite);
-  ASSERT_LT(synced, trace.size());
-  EXPECT_NE(trace[synced].find(".CATALOGUE."), std::string::npos) << trace[synced];
-  const std::size_t closed = at("close(", synced);
-  ASSERT_LT(closed, trace.size());
-  EXPECT_NE(trace[closed].find(".CATALOGUE.") , std::string::npos) << trace[closed];
-  EXPECT_NE(trace[closed].find("= 0"), std::string::npos) << trace[closed];
-  // The old file is linked and renamed over CATALOGUE~ first, then replaced.
-  const std::size_t backedUp = at("\"CATALOGUE~\") = 0", closed);
-  ASSERT_LT(backedUp, trace.size());
-  EXPECT_NE(trace[backedUp].find("rename("), std::string::npos) << trace[backedUp];
-  const std::size_t renamed = at("\"CATALOGUE\") = 0", backedUp);
-  ASSERT_LT(renamed, trace.size());
-  EXPECT_NE(trace[renamed].find("rename(\"./.CATALOGUE."), std::string::npos) << trace[renamed];
-  // The books' extras, when the writer changes them, are in place before
-  // CATALOGUE is: synced, then renamed.
+  const std::size_t synced = at({"fsync(", "/.CATALOGUE."}, lastWrite);
+  const std::size_t closed = at({"close(", "/.CATALOGUE.", "= 0"}, synced);
+  // Every writer here changes CATALOGUE, so each writes a record.
+  const std::size_t recordSynced = at({"fsync(", ".record>"});
+  const std::size_t committed = at({"rename(\"./.CATALOGUE.", "\"CATALOGUE\") = 0"});
+  ASSERT_LT(committed, trace.size());
+  EXPECT_LT(closed, committed);
+  EXPECT_LT(recordSynced, committed);
+  const std::size_t directoryBefore = at({"fsync("}, recordSynced, true);
+  EXPECT_LT(directoryBefore, committed) << "the record's name lasts before the commit";
+  // The next sync is the directory's own, not a file's.
+  const std::size_t directoryAfter = at({"fsync("}, committed);
+  ASSERT_LT(directoryAfter, trace.size());
+  EXPECT_TRUE(std::regex_search(trace[directoryAfter], onTheDirectory)) << trace[directoryAfter];
+  const std::size_t backedUp = at({"rename(", "\"CATALOGUE~\") = 0"}, committed);
+  EXPECT_LT(backedUp, trace.size()) << "CATALOGUE~ follows the commit";
   for (std::size_t i = 0; i < trace.size(); ++i) {
     if (trace[i].find("\"CATALOGUE.extras.jsonl\") = 0") == std::string::npos) continue;
-    EXPECT_LT(i, renamed) << trace[i];
-    const auto extrasSync = std::find_if(trace.begin(), trace.end(), [](const std::string& line) {
-      return line.find("fsync(") != std::string::npos &&
-             line.find(".CATALOGUE.extras.jsonl.") != std::string::npos;
-    });
-    EXPECT_LT(extrasSync - trace.begin(), static_cast<std::ptrdiff_t>(i)) << "synced first";
+    EXPECT_GT(i, committed) << trace[i];
+    EXPECT_LT(at({"fsync(", ".extras>"}), committed) << "the new extras were synced before";
   }
-  // The next sync is the directory's own: not the new file's, and not the
-  // history's that follow.
-  const std::size_t directorySynced = at("fsync(", renamed);
-  ASSERT_LT(directorySynced, trace.size());
-  EXPECT_EQ(trace[directorySynced].find(".CATALOGUE"), std::string::npos) << trace[directorySynced];
-  EXPECT_EQ(trace[directorySynced].find("/.quillmere-"), std::string::npos) << trace[directorySynced];
+  const std::size_t logged = at({"write(", ".quillmere-history/log>"}, committed);
+  const std::size_t directoryLast = at({"fsync("}, std::max(backedUp, logged), true);
+  const std::size_t recordGone = at({"unlink(", ".record\") = 0"}, directoryLast);
+  ASSERT_LT(recordGone, trace.size());
   if (w.told.empty()) return;
-  const std::size_t told = at(w.told, directorySynced);
+  const std::size_t told = at({w.told}, recordGone);
   ASSERT_LT(told, trace.size());
   EXPECT_NE(trace[told].find("write(1"), std::string::npos) << trace[told];
   EXPECT_EQ(callsOf(trace, w.told).size(), 1u);

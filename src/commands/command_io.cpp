@@ -140,14 +140,23 @@ int openCatalogueForChange(bool missingIsEmpty, const std::string& wait) {
     case LockOutcome::kLocked:
       break;
   }
+  if (const std::string cutShort = recoveryWarning(lock.recovery()); !cutShort.empty()) {
+    if (lock.recovery().outcome == RecoveryOutcome::kUnfinished) {
+      complain(cutShort + "; nothing was changed");
+      return 1;
+    }
+    complain("warning: " + cutShort);
+  }
   return loadCatalogueForCommand(missingIsEmpty) ? 0 : 1;
 }
 
 
-bool saveCatalogueForCommand(std::string_view whatIsLost) {
-  const SaveReport saved = writeCatalogueFile(cataloguePath().c_str(), theCatalogue(),
-                                              Durability::kSynced, /*keepPrevious=*/true,
-                                              changeMade);
+bool saveCatalogueForCommand(std::string_view whatIsLost, const std::string& journal) {
+  SaveRequest request;
+  request.keepPrevious = true;
+  request.change = changeMade;
+  request.journal = journal;
+  const SaveReport saved = writeCatalogueFile(cataloguePath().c_str(), theCatalogue(), request);
   for (const std::string& warning : saveWarnings(saved)) complain("warning: " + warning);
   // kCannotOpen without an error: there is something, but no regular file.
   const std::string why = saved.error != 0 ? std::strerror(saved.error) : "not a regular file";
@@ -175,7 +184,10 @@ bool saveCatalogueForCommand(std::string_view whatIsLost) {
     case SaveOutcome::kNotDurable:
       // Renamed already: the change stands, and a crash could still undo it.
       changeSaved = true;
-      complain("CATALOGUE was replaced, but the disk reported an error making it durable: " + why);
+      complain(notDurableWarning(saved.error));
+      return false;
+    case SaveOutcome::kUnfinished:
+      complain(unfinishedSaveWords(saved.finish) + "; " + std::string(whatIsLost));
       return false;
   }
   return false;

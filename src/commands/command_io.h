@@ -80,8 +80,9 @@ int openCatalogueForChange(bool missingIsEmpty, const std::string& wait);
 
 // Saves the process's catalogue crash-safely, keeping the file it
 // replaces as CATALOGUE~; false after saying why it could not, with
-// `what` (such as "nothing was imported") told the user.
-bool saveCatalogueForCommand(std::string_view whatIsLost);
+// `what` (such as "nothing was imported") told the user. `journal`: unsaved
+// work that the save makes whole, and removes with it.
+bool saveCatalogueForCommand(std::string_view whatIsLost, const std::string& journal = "");
 
 }  // namespace quillmere::commands
 

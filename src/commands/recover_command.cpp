@@ -88,7 +88,8 @@ int recover(const RecoverOptions& options) {
   const bool same = journal.stamp == stampOf(cataloguePath());
   const JournalApplied applied = applyJournal(journal, same, catalogue);
   if (applied.leftOut > 0) {
-    complain("the unsaved work in " + path + " cannot be applied: " + noRoomFor(applied.leftOut) +
+    complain("the unsaved work in " + path + " cannot be applied: " +
+             whyNotApplied(applied, catalogue.count) +
              "; nothing was recovered, and the work is kept");
     return 1;
   }
@@ -102,10 +103,16 @@ int recover(const RecoverOptions& options) {
   }
   said += "\n" + describeChanges(*before, catalogue, changes);
   if (!changes.none()) {
+    // The work goes with the save that holds it, never before or after.
     describeChangeAs("recover " + path.substr(path.rfind('/') + 1));
-    if (!saveCatalogueForCommand("nothing was recovered; the unsaved work is kept")) return 1;
+    if (!saveCatalogueForCommand("nothing was recovered; the unsaved work is kept", path)) {
+      return 1;
+    }
+  } else if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+    complain("the unsaved work in " + path + " changes nothing, but cannot be removed: " +
+             std::strerror(errno));
+    return 1;
   }
-  ::unlink(path.c_str());
   writeOut(said);
   return 0;
 }

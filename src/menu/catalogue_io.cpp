@@ -56,6 +56,8 @@ void lockCatalogue() {
            "), so nothing keeps another quillmere from changing it meanwhile");
       return;
     case LockOutcome::kLocked:
+      // Saves will fail while one cut short earlier cannot be finished.
+      warn(recoveryWarning(lock.recovery()));
       return;
   }
 }
@@ -103,9 +105,12 @@ void saveCatalogue(Durability durability) {
     fail(" books in CATALOGUE could be read (out of memory); saving would lose the rest.");
   }
   flushOutput();  // the dialogue so far is shown before the disk is waited on
-  const SaveReport saved =
-      writeCatalogueFile(cataloguePath().c_str(), theCatalogue(), durability,
-                         /*keepPrevious=*/true, "menu save");
+  SaveRequest request;
+  request.durability = durability;
+  request.keepPrevious = true;
+  request.change = "menu save";
+  request.journal = unsavedWorkFile();
+  const SaveReport saved = writeCatalogueFile(cataloguePath().c_str(), theCatalogue(), request);
   for (const std::string& warning : saveWarnings(saved)) warn(warning);
   switch (saved.outcome) {
     case SaveOutcome::kCannotOpen:
@@ -115,10 +120,14 @@ void saveCatalogue(Durability durability) {
       fail("Error writing count.");
     case SaveOutcome::kDataFailed:
     case SaveOutcome::kNoDirectory:
-    case SaveOutcome::kNotDurable:
+    case SaveOutcome::kUnfinished:
       fail("Error writing CATALOGUE data.");
+    case SaveOutcome::kNotDurable:
+      // The new file stands: the save happened, and the disk may yet lose it.
+      warn(notDurableWarning(saved.error));
+      [[fallthrough]];
     case SaveOutcome::kSaved:
-      finishUnsavedWork();
+      unsavedWorkSaved();
       report("Succes writing CATALOGUE data.");
       return;
   }

@@ -18,6 +18,7 @@
 #include "storage/catalogue_path.h"
 #include "storage/record_format.h"
 #include "storage/recovery_journal.h"
+#include "storage/save_recovery.h"
 
 namespace quillmere {
 
@@ -90,7 +91,7 @@ void offer(const std::string& path, const Journal& found) {
       writeText("\n");
       return;
     }
-    say("It cannot be restored: " + noRoomFor(applied.leftOut) + ".");
+    say("It cannot be restored: " + whyNotApplied(applied, theCatalogue().count) + ".");
   }
   const std::string aside = asideName(path, found.began);
   if (std::rename(path.c_str(), aside.c_str()) != 0) {
@@ -111,6 +112,13 @@ void offer(const std::string& path, const Journal& found) {
 void startUnsavedWork() {
   if (::isatty(STDIN_FILENO) != 1 || ::isatty(STDOUT_FILENO) != 1) return;
   const std::string path = journalPathOf(cataloguePath());
+  const std::string target = followLinks(cataloguePath().c_str()).value_or(cataloguePath());
+  if (heldByUnfinishedSave({target, directoryOf(target)}, path)) {
+    complain(std::string(kJournalFile) +
+             " holds work a save cut short has saved already, which is not finished; this "
+             "session's work is not kept until it is saved");
+    return;
+  }
   Journal found;
   const JournalRead read = readJournal(path, found);
   static JournalWriter writer(path);
@@ -145,10 +153,20 @@ void keepEditedBook(std::int32_t slot, const unsigned char* imageBefore) {
   if (std::memcmp(now, imageBefore, sizeof now) != 0) keep('C', slot);
 }
 
+std::string unsavedWorkFile() {
+  return journal != nullptr ? journalPathOf(cataloguePath()) : std::string();
+}
+
+void unsavedWorkSaved() {
+  if (journal == nullptr) return;
+  journal->saved();
+  keeping = true;  // a journal that failed may work again for the next change
+}
+
 void finishUnsavedWork() {
   if (journal == nullptr) return;
   journal->finish();
-  keeping = true;  // a journal that failed may work again for the next change
+  keeping = true;
 }
 
 }  // namespace quillmere

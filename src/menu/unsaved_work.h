@@ -2,6 +2,7 @@
 #define QUILLMERE_MENU_UNSAVED_WORK_H_
 
 #include <cstdint>
+#include <string>
 
 namespace quillmere {
 
@@ -21,7 +22,14 @@ void keepEnteredBook(std::int32_t slot);
 // A book edited, in `slot`; kept only when the edit changed it.
 void keepEditedBook(std::int32_t slot, const unsigned char* imageBefore);
 
-// The work was saved, or the user quit without saving it: the journal goes.
+// The journal that a save makes whole and removes with it: its path, while
+// this session keeps one; empty otherwise.
+std::string unsavedWorkFile();
+
+// The work was saved, and its journal removed by the save.
+void unsavedWorkSaved();
+
+// The user quit without saving the work: the journal goes.
 void finishUnsavedWork();
 
 }  // namespace quillmere

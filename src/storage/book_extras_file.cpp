@@ -172,7 +172,7 @@ int attachExtras(std::string_view text, Catalogue& catalogue) {
 ExtrasReport readExtrasFile(const std::string& path, Catalogue& catalogue) {
   ExtrasReport report;
   std::string text;
-  switch (readExtrasText(extrasPathOf(path), text)) {
+  switch (readCurrentExtrasText(path, text)) {
     case ExtrasText::kMissing:
       return report;
     case ExtrasText::kUnreadable:

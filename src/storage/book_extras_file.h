@@ -18,8 +18,14 @@ namespace quillmere {
 constexpr char kExtrasSuffix[] = ".extras.jsonl";
 
 // The extras file of the catalogue file at `path` (a version in the
-// history has one too): beside the file a link leads to.
+// history has one too): beside the file a link leads to. When the extras
+// file is itself a symbolic link of the catalogue's owner, its target:
+// saves replace the target, as they replace CATALOGUE's; another's link
+// is not followed.
 std::string extrasPathOf(const std::string& path);
+
+// The same for `target`, the catalogue file once links are followed.
+std::string extrasFileOf(const std::string& target);
 
 // A fingerprint of the book's record as the file holds it (FNV-1a, 64
 // bits): enough to tell one book from another, not meant to resist forgery.

@@ -11,7 +11,7 @@ namespace quillmere {
 ExtrasReport readExtrasFile(const std::string& path, Catalogue& catalogue) {
   ExtrasReport report;
   std::string text;
-  if (readExtrasText(extrasPathOf(path), text) == ExtrasText::kMissing) return report;
+  if (readCurrentExtrasText(path, text) == ExtrasText::kMissing) return report;
   report.outcome = ExtrasOutcome::kUnreadable;
   catalogue.extrasLeftAlone = true;
   return report;

@@ -22,12 +22,12 @@ struct BackupReport {
   bool olderRemains = false;  // for kFailed and kLeftAlone: a CATALOGUE~ from before stays
 };
 
-// Makes `target`~ the file at `target` (described by `old`), in one step:
-// a hard link under a new name beside it, renamed over `target`~, so that
-// an older backup is replaced but never missing. A link left by a process
-// killed between the two steps is named like a new image, and goes when
-// the lock is next taken.
-BackupReport keepBackup(const std::string& target, const struct stat& old);
+// Before a save's commit: gives the file at `target` (described by `old`)
+// the second name `piece`, which becomes CATALOGUE~ only once the new file
+// stands, so that a save that fails never costs the older backup. kKept
+// here means the piece is ready.
+BackupReport prepareBackup(const std::string& target, const struct stat& old,
+                           const std::string& piece);
 
 }  // namespace quillmere
 

@@ -6,10 +6,12 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cctype>
 #include <charconv>
+#include <climits>
 #include <ctime>
-#include <fstream>
+#include <map>
+#include <optional>
+#include <set>
 #include <string_view>
 
 #include "storage/book_extras_file.h"
@@ -22,7 +24,8 @@ namespace quillmere {
 
 namespace {
 
-constexpr char kPendingPrefix[] = "pending.";
+// Numbers far beyond any history, so that one more never overflows.
+constexpr std::int64_t kHighestNumber = INT64_MAX / 2;
 
 std::string logLine(const HistoryEntry& entry) {
   std::string line = std::to_string(entry.number);
@@ -40,253 +43,358 @@ bool readNumber(std::string_view text, Number& number) {
   return error == std::errc() && end == text.data() + text.size();
 }
 
-// Opens the log to append to, never through a link planted in its place.
-int openLog(const std::string& path, int flags, mode_t mode = 0) {
-  return retryInterrupted([&] {
-    return ::open(path.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC | flags, mode);
-  });
-}
-
-bool writeAndSync(int fd, const std::string& text) {
-  const bool ok = writeFully(fd, text.data(), text.size()) == text.size() &&
-                  retryInterrupted([fd] { return ::fsync(fd); }) == 0;
-  const int error = errno;
-  ::close(fd);
-  errno = error;
-  return ok;
-}
-
-// Appends `line` to the log and syncs it. On failure the log is cut back
-// to what it held, so that it never names a version that was not kept,
-// and a log that held nothing, or that this call made, goes.
-bool appendToLog(const std::string& log, mode_t mode, const std::string& line) {
-  int fd = openLog(log, 0);
-  const bool made = fd < 0 && errno == ENOENT;
-  if (made) fd = openLog(log, O_CREAT | O_EXCL, mode);
-  if (fd < 0) return false;
-  struct stat before {};  // a log made here held nothing
-  if (!made && ::fstat(fd, &before) != 0) {
-    const int error = errno;
-    ::close(fd);  // left as it was: what it held is not known
-    errno = error;
-    return false;
+// A version's number from its file's name ("12", "12.extras.jsonl").
+std::optional<std::int64_t> numberNamed(std::string_view name) {
+  if (name.ends_with(kExtrasSuffix)) name.remove_suffix(std::string_view(kExtrasSuffix).size());
+  std::int64_t number = 0;
+  if (name.empty() || name.front() == '0' || !readNumber(name, number) || number <= 0) {
+    return std::nullopt;
   }
-  const bool ok = writeFully(fd, line.data(), line.size()) == line.size() &&
-                  retryInterrupted([fd] { return ::fsync(fd); }) == 0;
-  const int error = errno;
-  if (!ok && before.st_size > 0) ::ftruncate(fd, before.st_size);
-  ::close(fd);
-  if (!ok && before.st_size == 0) ::unlink(log.c_str());
-  errno = error;
-  return ok;
+  return number;
 }
 
-bool syncFolder(const std::string& folder) {
-  const int fd = openDirectory(folder);
-  if (fd < 0) return false;
-  const bool ok = syncDirectory(fd);
-  const int error = errno;
-  ::close(fd);
-  errno = error;
-  return ok;
+// The lines of a log, its last one cut short by a crash left out.
+std::vector<HistoryEntry> entriesOf(std::string_view text) {
+  std::vector<HistoryEntry> entries;
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    if (end == std::string_view::npos) break;
+    const std::string_view line = text.substr(0, end);
+    text.remove_prefix(end + 1);
+    const std::size_t first = line.find('\t');
+    if (first == std::string_view::npos) continue;
+    const std::size_t second = line.find('\t', first + 1);
+    if (second == std::string_view::npos) continue;
+    HistoryEntry entry;
+    if (!readNumber(line.substr(0, first), entry.number) || entry.number <= 0 ||
+        entry.number > kHighestNumber ||
+        !readNumber(line.substr(first + 1, second - first - 1), entry.replacedAt)) {
+      continue;
+    }
+    entry.change = std::string(line.substr(second + 1));
+    entries.push_back(std::move(entry));
+  }
+  return entries;
+}
+
+// Reads all of `fd` from its start into `text`; false with errno set.
+bool readWhole(int fd, std::string& text) {
+  char piece[16 * 1024];
+  for (off_t at = 0;;) {
+    const ssize_t got = retryInterrupted([&] { return ::pread(fd, piece, sizeof piece, at); });
+    if (got < 0) return false;
+    if (got == 0) return true;
+    text.append(piece, static_cast<std::size_t>(got));
+    at += got;
+  }
+}
+
+bool syncFolder(int fd) { return syncDirectory(fd); }
+
+// The folder's numbered files, by number.
+std::set<std::int64_t> numbersIn(int folder) {
+  std::set<std::int64_t> numbers;
+  const int listing = ::dup(folder);
+  if (listing < 0) return numbers;
+  DIR* dir = ::fdopendir(listing);
+  if (dir == nullptr) {
+    ::close(listing);
+    return numbers;
+  }
+  while (const dirent* entry = ::readdir(dir)) {
+    if (const std::optional<std::int64_t> number = numberNamed(entry->d_name)) {
+      numbers.insert(*number);
+    }
+  }
+  ::closedir(dir);
+  return numbers;
 }
 
 // Whether `name` is `prefix` and six more letters or digits, as
-// makeNewFile names what it makes.
+// makeNewFileAt names what it makes.
 bool madeFrom(std::string_view name, std::string_view prefix) {
   return name.size() == prefix.size() + 6 && name.starts_with(prefix) &&
-         std::all_of(name.begin() + prefix.size(), name.end(),
-                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
+         std::all_of(name.begin() + prefix.size(), name.end(), [](char c) {
+           return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+         });
 }
 
-// Removes what saves killed midway left: pending links, and logs being
-// written anew. Only files: a user's folder of the same name stays.
-void removeLeftovers(const std::string& folder) {
-  DIR* listing = ::opendir(folder.c_str());
-  if (listing == nullptr) return;
-  while (const dirent* entry = ::readdir(listing)) {
-    const std::string_view name = entry->d_name;
-    if ((madeFrom(name, kPendingPrefix) || madeFrom(name, std::string(kHistoryLog) + ".")) &&
-        (entry->d_type == DT_REG || entry->d_type == DT_LNK)) {
-      ::unlink((folder + "/" + entry->d_name).c_str());
+// Removes the logs that a trim killed midway was writing anew: the log
+// itself is as it was, or already the new one. Only regular files go.
+void removeLeftovers(int folder) {
+  const int listing = ::dup(folder);
+  if (listing < 0) return;
+  DIR* dir = ::fdopendir(listing);
+  if (dir == nullptr) {
+    ::close(listing);
+    return;
+  }
+  const std::string prefix = std::string(kHistoryLog) + ".";
+  while (const dirent* entry = ::readdir(dir)) {
+    struct stat status;
+    if (madeFrom(entry->d_name, prefix) &&
+        ::fstatat(folder, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(status.st_mode)) {
+      ::unlinkat(folder, entry->d_name, 0);
     }
   }
-  ::closedir(listing);
+  ::closedir(dir);
 }
 
-std::uint64_t sizeOf(const std::string& path) {
+std::uint64_t sizeAt(int folder, const std::string& name) {
   struct stat status;
-  return ::stat(path.c_str(), &status) == 0 ? static_cast<std::uint64_t>(status.st_size) : 0;
+  return ::fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0
+             ? static_cast<std::uint64_t>(status.st_size)
+             : 0;
 }
 
 }  // namespace
+
+struct HistoryFolder::Log {
+  std::string text;
+  std::vector<HistoryEntry> entries;
+  bool exists = false;
+};
 
 std::string historyFolderOf(const std::string& path) {
   const std::optional<std::string> target = followLinks(path.c_str());
   return directoryOf(target ? *target : path) + "/" + kHistoryFolder;
 }
 
-std::string versionPath(const std::string& folder, int number) {
+std::string versionPath(const std::string& folder, std::int64_t number) {
   return folder + "/" + std::to_string(number);
 }
 
 std::vector<HistoryEntry> readHistory(const std::string& folder) {
-  std::vector<HistoryEntry> entries;
-  std::ifstream log(folder + "/" + kHistoryLog);
-  std::string line;
-  while (std::getline(log, line)) {
-    const std::size_t first = line.find('\t');
-    const std::size_t second = line.find('\t', first == std::string::npos ? first : first + 1);
-    if (second == std::string::npos) continue;
-    HistoryEntry entry;
-    const std::string_view text = line;
-    if (!readNumber(text.substr(0, first), entry.number) || entry.number <= 0 ||
-        !readNumber(text.substr(first + 1, second - first - 1), entry.replacedAt)) {
-      continue;
-    }
-    entry.change = line.substr(second + 1);
-    entries.push_back(std::move(entry));
-  }
-  return entries;
+  const int directory = retryInterrupted([&] {
+    return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  });
+  if (directory < 0) return {};
+  const int fd = retryInterrupted(
+      [&] { return ::openat(directory, kHistoryLog, O_RDONLY | O_NOFOLLOW | O_CLOEXEC); });
+  ::close(directory);
+  if (fd < 0) return {};
+  std::string text;
+  readWhole(fd, text);
+  ::close(fd);
+  return entriesOf(text);
 }
 
-bool HistoryKeeping::fail(HistoryStep step) {
+HistoryFolder::~HistoryFolder() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool HistoryFolder::fail(HistoryStep step) {
   problem_ = {step, errno};
-  drop();
   return false;
 }
 
-bool HistoryKeeping::prepare(const std::string& target, const struct stat& old) {
-  folder_ = historyFolderOf(target);
-  fileMode_ = old.st_mode & 0666;
+bool HistoryFolder::open(const std::string& target, const struct stat& like, bool make) {
+  like_ = like;
+  path_ = directoryOf(target) + "/" + kHistoryFolder;
+  const std::string& folder = path_;
+  const auto openFolder = [&] {
+    return retryInterrupted([&] {
+      return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    });
+  };
+  fd_ = openFolder();
+  if (fd_ >= 0) {
+    removeLeftovers(fd_);
+    return true;
+  }
+  if (errno != ENOENT || !make) return fail(HistoryStep::kWriteInFolder);
   struct stat directory;
-  const mode_t folderMode =
+  const mode_t mode =
       ::stat(directoryOf(target).c_str(), &directory) == 0 ? directory.st_mode & 07777 : 0700;
-  if (::mkdir(folder_.c_str(), folderMode) == 0) {
-    madeFolder_ = true;
-  } else if (errno != EEXIST) {
-    return fail(HistoryStep::kMakeFolder);
-  }
-  // Only a saver holding the catalogue's lock is here, so a pending link is
-  // one a killed save left.
-  if (!madeFolder_) removeLeftovers(folder_);
-  return linkPending(target, pending_, HistoryStep::kLinkCatalogue);
+  if (::mkdir(folder.c_str(), mode) != 0) return fail(HistoryStep::kMakeFolder);
+  made_ = true;
+  fd_ = openFolder();
+  if (fd_ < 0) return fail(HistoryStep::kWriteInFolder);
+  giveOwner(fd_, like_);
+  return true;
 }
 
-void HistoryKeeping::prepareExtras(const std::string& path) {
-  if (!pending_.empty() && ::access(path.c_str(), F_OK) == 0) {
-    linkPending(path, pendingExtras_, HistoryStep::kLinkExtras);
-  }
+void HistoryFolder::removeIfEmptyAndMade() {
+  if (made_) ::rmdir(path_.c_str());  // fails, as it should, once it holds a version
+  made_ = false;
 }
 
-bool HistoryKeeping::linkPending(const std::string& from, std::string& pending,
-                                 HistoryStep failed) {
-  pending = folder_ + "/" + kPendingPrefix + "XXXXXX";
-  switch (linkUnderNewName(from, pending)) {
-    case SecondName::kLinked:
-      return true;
-    case SecondName::kCannotReserve:
-      return fail(HistoryStep::kWriteInFolder);
-    case SecondName::kCannotLink:
-      break;
+bool HistoryFolder::readLog(Log& log) {
+  const int fd = retryInterrupted(
+      [&] { return ::openat(fd_, kHistoryLog, O_RDONLY | O_NOFOLLOW | O_CLOEXEC); });
+  if (fd < 0) {
+    if (errno == ENOENT) return true;
+    return fail(HistoryStep::kReadLog);
   }
-  return fail(failed);
+  log.exists = true;
+  const bool read = readWhole(fd, log.text);
+  const int error = errno;
+  ::close(fd);
+  errno = error;
+  if (!read) return fail(HistoryStep::kReadLog);
+  log.entries = entriesOf(log.text);
+  return true;
 }
 
-bool HistoryKeeping::keep(const std::string& change) {
-  if (pending_.empty()) return false;
-  std::vector<HistoryEntry> entries = readHistory(folder_);
-  HistoryEntry entry;
-  entry.number = entries.empty() ? 1 : entries.back().number + 1;
-  entry.replacedAt = ::time(nullptr);
-  entry.change = change;
-  std::replace_if(entry.change.begin(), entry.change.end(),
-                  [](char c) { return c == '\n' || c == '\t'; }, ' ');
-  const std::string version = versionPath(folder_, entry.number);
-  if (retryInterrupted([&] { return ::rename(pending_.c_str(), version.c_str()); }) != 0) {
-    return fail(HistoryStep::kNameVersion);
+std::int64_t HistoryFolder::nextNumber() {
+  Log log;
+  if (!readLog(log)) return 0;
+  std::int64_t highest = 0;
+  for (const HistoryEntry& entry : log.entries) highest = std::max(highest, entry.number);
+  const std::set<std::int64_t> files = numbersIn(fd_);
+  if (!files.empty()) highest = std::max(highest, *files.rbegin());
+  if (highest >= kHighestNumber) {
+    errno = EOVERFLOW;
+    fail(HistoryStep::kReadLog);
+    return 0;
   }
-  pending_.clear();
-  if (!pendingExtras_.empty() &&
-      retryInterrupted([&] {
-        return ::rename(pendingExtras_.c_str(), (version + kExtrasSuffix).c_str());
-      }) != 0) {
+  return highest + 1;
+}
+
+bool HistoryFolder::linkVersion(std::int64_t number, const std::string& target,
+                                const std::string& extras) {
+  const std::string name = std::to_string(number);
+  const std::string extrasName = name + kExtrasSuffix;
+  if (retryInterrupted([&] { return ::linkat(AT_FDCWD, target.c_str(), fd_, name.c_str(), 0); }) !=
+      0) {
+    // A folder closed to the user is the folder's fault, not the link's.
+    return fail(errno == EACCES || errno == EROFS ? HistoryStep::kWriteInFolder
+                                                  : HistoryStep::kLinkCatalogue);
+  }
+  const auto undo = [&](HistoryStep step) {
     const int error = errno;
-    ::unlink(version.c_str());
-    errno = error;
-    return fail(HistoryStep::kNameVersion);
-  }
-  pendingExtras_.clear();
-  // On a failure from here on the version goes again, as the warning
-  // will say no version was kept.
-  const auto unkeep = [&](HistoryStep step) {
-    const int error = errno;
-    ::unlink(version.c_str());
-    ::unlink((version + kExtrasSuffix).c_str());
+    ::unlinkat(fd_, name.c_str(), 0);
+    ::unlinkat(fd_, extrasName.c_str(), 0);
     errno = error;
     return fail(step);
   };
-  const std::string log = folder_ + "/" + kHistoryLog;
-  const std::uint64_t logHeld = sizeOf(log);
-  if (!appendToLog(log, fileMode_, logLine(entry))) return unkeep(HistoryStep::kWriteLog);
-  if (!syncFolder(folder_)) {
-    // The log names the version now: it is cut back to what it held.
-    const int error = errno;
-    if (logHeld > 0) {
-      ::truncate(log.c_str(), static_cast<off_t>(logHeld));
-    } else {
-      ::unlink(log.c_str());
-    }
-    errno = error;
-    return unkeep(HistoryStep::kSyncFolder);
+  if (retryInterrupted([&] {
+        return ::linkat(AT_FDCWD, extras.c_str(), fd_, extrasName.c_str(), 0);
+      }) != 0 &&
+      errno != ENOENT) {
+    return undo(HistoryStep::kLinkExtras);
   }
-  madeFolder_ = false;  // it holds a version now
-  entries.push_back(std::move(entry));
+  if (!syncFolder(fd_)) return undo(HistoryStep::kSyncFolder);
+  return true;
+}
 
+bool HistoryFolder::holds(std::int64_t number, const FileIdentity& replaced) {
+  return replaced.exists() && identityAt(fd_, std::to_string(number)) == replaced;
+}
+
+bool HistoryFolder::holdsUnlogged(std::int64_t number, const FileIdentity& replaced) {
+  if (!holds(number, replaced)) return false;
+  Log log;
+  if (!readLog(log)) return false;
+  return std::none_of(log.entries.begin(), log.entries.end(),
+                      [number](const HistoryEntry& entry) { return entry.number == number; });
+}
+
+bool HistoryFolder::logVersion(const HistoryEntry& entry) {
+  int fd = retryInterrupted([&] {
+    return ::openat(fd_, kHistoryLog, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  });
+  const bool made = fd >= 0;
+  if (made) {
+    copyPermissions(fd, &like_, 0666);  // who may read the catalogue; no one runs it
+  } else if (errno == EEXIST) {
+    fd = retryInterrupted(
+        [&] { return ::openat(fd_, kHistoryLog, O_RDWR | O_NOFOLLOW | O_CLOEXEC); });
+  }
+  if (fd < 0) return fail(HistoryStep::kWriteLog);
+  Log log;
+  // On failure a log made here goes, and one that was there is cut back
+  // to `keep` bytes: what it held, less a last line cut short.
+  const auto failWith = [&](HistoryStep step, off_t keep) {
+    const int error = errno;
+    if (made) {
+      ::unlinkat(fd_, kHistoryLog, 0);
+    } else if (keep >= 0) {
+      ::ftruncate(fd, keep);
+    }
+    ::close(fd);
+    errno = error;
+    return fail(step);
+  };
+  if (!readWhole(fd, log.text)) return failWith(HistoryStep::kReadLog, -1);
+  log.entries = entriesOf(log.text);
+  const auto named = [&](std::int64_t number) {
+    return std::any_of(log.entries.begin(), log.entries.end(),
+                       [number](const HistoryEntry& e) { return e.number == number; });
+  };
+  if (named(entry.number)) {
+    ::close(fd);
+    return true;
+  }
+  // A last line without its line end was cut short: it names nothing.
+  const off_t whole = static_cast<off_t>(log.text.size());
+  const std::size_t lineEnd = log.text.rfind('\n');
+  const off_t kept = lineEnd == std::string::npos ? 0 : static_cast<off_t>(lineEnd + 1);
+  std::string lines;
+  for (std::int64_t number : numbersIn(fd_)) {
+    if (number == entry.number || named(number)) continue;
+    struct stat status;
+    if (::fstatat(fd_, std::to_string(number).c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+      continue;  // an extras file alone is no version
+    }
+    lines += logLine({number, status.st_ctim.tv_sec, kCutShortChange});
+  }
+  lines += logLine(entry);
+  if ((kept < whole && ::ftruncate(fd, kept) != 0) ||
+      retryInterrupted([&] { return ::lseek(fd, kept, SEEK_SET); }) < 0 ||
+      writeFully(fd, lines.data(), lines.size()) != lines.size() ||
+      retryInterrupted([fd] { return ::fsync(fd); }) != 0) {
+    return failWith(HistoryStep::kWriteLog, kept);
+  }
+  if (made && !syncFolder(fd_)) return failWith(HistoryStep::kSyncFolder, kept);
+  ::close(fd);
+  return true;
+}
+
+void HistoryFolder::dropVersion(std::int64_t number, const FileIdentity& replaced) {
+  if (!holdsUnlogged(number, replaced)) return;
+  ::unlinkat(fd_, (std::to_string(number) + kExtrasSuffix).c_str(), 0);
+  ::unlinkat(fd_, std::to_string(number).c_str(), 0);
+  ::rmdir(path_.c_str());  // fails, as it should, while it holds anything
+}
+
+void HistoryFolder::trim() {
+  Log log;
+  if (!readLog(log) || log.entries.empty()) return;
+  const std::vector<HistoryEntry>& entries = log.entries;
   // Beyond the newest, older versions stay while they fit in the bound.
   const std::size_t newest = std::min<std::size_t>(entries.size(), kVersionsAlwaysKept);
   std::uint64_t bytes = 0;
   std::size_t firstKept = entries.size();
   for (std::size_t i = entries.size(); i-- > 0;) {
-    const std::string path = versionPath(folder_, entries[i].number);
-    const std::uint64_t size = sizeOf(path) + sizeOf(path + kExtrasSuffix);
+    const std::string name = std::to_string(entries[i].number);
+    const std::uint64_t size = sizeAt(fd_, name) + sizeAt(fd_, name + kExtrasSuffix);
     if (entries.size() - i > newest && bytes + size > kHistoryBytes) break;
     bytes += size;
     firstKept = i;
   }
-  if (firstKept == 0) return true;
-  // The log is written anew before any version goes, so that it never
-  // names a version that is no longer there.
+  if (firstKept == 0) return;
   std::string kept;
   for (std::size_t i = firstKept; i < entries.size(); ++i) kept += logLine(entries[i]);
-  std::string fresh = folder_ + "/" + kHistoryLog + ".XXXXXX";
-  const int fd = makeNewFile(fresh);
-  if (fd < 0) return true;  // the version is kept; the old ones stay a while longer
-  bool written = false;  // writeAndSync closes the file
-  if (::fchmod(fd, fileMode_) == 0) {
-    written = writeAndSync(fd, kept);
-  } else {
-    ::close(fd);
+  std::string fresh = std::string(kHistoryLog) + ".XXXXXX";
+  const int fd = makeNewFileAt(fd_, fresh);
+  if (fd < 0) return;  // the version is kept; the old ones stay a while longer
+  const bool written = copyPermissions(fd, &like_, 0666) &&
+                       writeFully(fd, kept.data(), kept.size()) == kept.size() &&
+                       retryInterrupted([fd] { return ::fsync(fd); }) == 0;
+  ::close(fd);
+  if (!written || ::renameat(fd_, fresh.c_str(), fd_, kHistoryLog) != 0) {
+    ::unlinkat(fd_, fresh.c_str(), 0);
+    return;
   }
-  if (!written || ::rename(fresh.c_str(), log.c_str()) != 0) {
-    ::unlink(fresh.c_str());
-    return true;
-  }
+  if (!syncFolder(fd_)) return;  // the old versions go once the new log surely stands
   for (std::size_t i = 0; i < firstKept; ++i) {
-    ::unlink(versionPath(folder_, entries[i].number).c_str());
-    ::unlink((versionPath(folder_, entries[i].number) + kExtrasSuffix).c_str());
+    const std::string name = std::to_string(entries[i].number);
+    ::unlinkat(fd_, (name + kExtrasSuffix).c_str(), 0);
+    ::unlinkat(fd_, name.c_str(), 0);
   }
-  syncFolder(folder_);
-  return true;
-}
-
-void HistoryKeeping::drop() {
-  if (!pending_.empty()) ::unlink(pending_.c_str());
-  if (!pendingExtras_.empty()) ::unlink(pendingExtras_.c_str());
-  pending_.clear();
-  pendingExtras_.clear();
-  if (madeFolder_) ::rmdir(folder_.c_str());
-  madeFolder_ = false;
+  syncFolder(fd_);
 }
 
 }  // namespace quillmere

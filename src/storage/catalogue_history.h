@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "storage/file_identity.h"
+
 namespace quillmere {
 
 // Every save that replaces the catalogue keeps the file it replaces, as a
@@ -15,13 +17,16 @@ namespace quillmere {
 constexpr char kHistoryFolder[] = ".quillmere-history";
 constexpr char kHistoryLog[] = "log";
 
+// What the log says of a version a save cut short (saving.md).
+constexpr char kCutShortChange[] = "(a save cut short)";
+
 // The newest versions are always kept; older ones only while all the kept
 // versions together stay under kHistoryBytes.
 constexpr int kVersionsAlwaysKept = 100;
 constexpr std::uint64_t kHistoryBytes = 4 << 20;
 
 struct HistoryEntry {
-  int number = 0;
+  std::int64_t number = 0;
   std::int64_t replacedAt = 0;  // seconds since the epoch
   std::string change;           // what replaced it: "menu save", "remove 3 7"
 };
@@ -31,23 +36,23 @@ struct HistoryEntry {
 std::string historyFolderOf(const std::string& path);
 
 // The file of version `number` in `folder`.
-std::string versionPath(const std::string& folder, int number);
+std::string versionPath(const std::string& folder, std::int64_t number);
 
 // The versions the log of `folder` names, oldest first; none when there is
-// no history. Lines that cannot be read (a crash cut the last one) are
-// passed over.
+// no history. Lines that cannot be read, and a last line a crash cut
+// short (it has no line end), are passed over.
 std::vector<HistoryEntry> readHistory(const std::string& folder);
 
 // The step of keeping a version that failed.
 enum class HistoryStep {
   kNone,           // none did: the version was kept, or none was asked for
   kMakeFolder,     // the history folder could not be made
-  kWriteInFolder,  // no name could be reserved in it
+  kWriteInFolder,  // nor opened as a folder of its own (not through a link), or written in
+  kReadLog,        // its log could not be read, so no number is surely free
   kLinkCatalogue,  // the replaced catalogue could not be linked into it
   kLinkExtras,     // nor its extras file
-  kNameVersion,    // the pending version could not take its number
-  kWriteLog,       // the log could not be written
   kSyncFolder,     // the folder could not be synced
+  kWriteLog,       // the log could not be written
 };
 
 struct HistoryProblem {
@@ -55,48 +60,70 @@ struct HistoryProblem {
   int error = 0;  // errno of the step
 };
 
-// Keeping the file a save replaces, in the order the save needs: prepare()
-// before the new file takes its place (after that the old file has no name
-// left to link), then keep() once the new file stands, or drop() when the
-// save failed. A failure of any step leaves no stray file, never fails the
-// save, and is told by problem().
-class HistoryKeeping {
+// The history folder of one catalogue, for a save (or the roll forward of
+// one) that holds the catalogue's lock. Every name in it is made, linked
+// and opened relative to the folder, never through a link put in its
+// place, and what is made takes the owner of the catalogue.
+class HistoryFolder {
  public:
-  HistoryKeeping() = default;
-  ~HistoryKeeping() { drop(); }
-  HistoryKeeping(const HistoryKeeping&) = delete;
-  HistoryKeeping& operator=(const HistoryKeeping&) = delete;
+  HistoryFolder() = default;
+  ~HistoryFolder();
+  HistoryFolder(const HistoryFolder&) = delete;
+  HistoryFolder& operator=(const HistoryFolder&) = delete;
 
-  // Links the file at `target` (described by `old`) into the history under
-  // a pending name, making the folder when there is none yet.
-  bool prepare(const std::string& target, const struct stat& old);
+  // Opens the folder beside the catalogue file at `target` (links
+  // followed), making it when there is none and `make` says so; its files
+  // are made like `like`, the catalogue's status.
+  bool open(const std::string& target, const struct stat& like, bool make);
 
-  // Links the extras file at `path`, when there is one, into the history
-  // beside the pending version: a version is both files. When it cannot
-  // be, no version is kept, as why() tells.
-  void prepareExtras(const std::string& path);
+  // The number the next version takes: one more than the highest the log
+  // or the folder's files hold. 0 when none is surely free (a log that
+  // cannot be read, numbers run out), as problem() tells.
+  std::int64_t nextNumber();
 
-  // Numbers the pending version, logs it with `change`, syncs both, and
-  // drops the versions beyond the bound.
-  bool keep(const std::string& change);
+  // Removes the folder when open() made it and it holds nothing: a save
+  // that kept no version leaves none behind.
+  void removeIfEmptyAndMade();
 
-  // Removes the pending version, and the folder when prepare() made it.
-  void drop();
+  // Links the catalogue at `target` as version `number`, and the extras
+  // file at `extras` beside it when there is one, never over an existing
+  // file, and syncs the folder. On failure neither link stays.
+  bool linkVersion(std::int64_t number, const std::string& target, const std::string& extras);
 
-  // Why the version was not kept; kNone when it was, or was not asked for.
+  // Whether version `number` is the file `replaced`; and that, with the log
+  // naming no such version yet.
+  bool holds(std::int64_t number, const FileIdentity& replaced);
+  bool holdsUnlogged(std::int64_t number, const FileIdentity& replaced);
+
+  // Appends the version's line to the log, after a line for each version
+  // on disk that the log does not name (kCutShortChange, kept when its
+  // link was made), and syncs it. A log that names the version already is
+  // left as it is; a last line cut short goes first. On failure the log is
+  // as it was.
+  bool logVersion(const HistoryEntry& entry);
+
+  // Removes version `number`, when it is the file `replaced` and no log
+  // line names it: the version of a save that did not commit, or whose
+  // line could not be written. The folder goes too when that leaves it
+  // empty.
+  void dropVersion(std::int64_t number, const FileIdentity& replaced);
+
+  // Drops the versions beyond the bound: the newest kVersionsAlwaysKept,
+  // and older ones while they fit in kHistoryBytes. The log is written
+  // anew before any version goes, so that it never names a missing one.
+  void trim();
+
   const HistoryProblem& problem() const { return problem_; }
 
  private:
   bool fail(HistoryStep step);
-  // Links `from` into the folder under a pending name kept in `pending`;
-  // `failed` is the step a failed link is.
-  bool linkPending(const std::string& from, std::string& pending, HistoryStep failed);
+  struct Log;
+  bool readLog(Log& log);
 
-  std::string folder_;
-  std::string pending_;
-  std::string pendingExtras_;
-  mode_t fileMode_ = 0600;
-  bool madeFolder_ = false;
+  int fd_ = -1;
+  std::string path_;
+  bool made_ = false;
+  struct stat like_ {};
   HistoryProblem problem_;
 };
 

@@ -14,7 +14,6 @@
 #include <string>
 #include <string_view>
 
-#include "storage/book_extras_file.h"
 #include "storage/catalogue_path.h"
 #include "system/interrupted.h"
 
@@ -22,15 +21,11 @@ namespace quillmere {
 
 namespace {
 
-// A name that mkostemp gives a new image, or a new extras file (or the old
-// one's second name while a save replaces it): the prefix and six letters
-// or digits.
+// A name that mkostemp gives a new image: the prefix and six letters or
+// digits.
 bool isNewFileName(std::string_view name) {
-  static const std::string kExtrasPrefix =
-      std::string(".") + kCatalogueFile + kExtrasSuffix + ".";
-  std::string_view prefix = kNewFilePrefix;
-  if (name.starts_with(kExtrasPrefix)) prefix = kExtrasPrefix;
-  if (name.size() != prefix.size() + 6 || name.substr(0, prefix.size()) != prefix) return false;
+  const std::string_view prefix = kNewFilePrefix;
+  if (name.size() != prefix.size() + 6 || !name.starts_with(prefix)) return false;
   for (char c : name.substr(prefix.size())) {
     const bool letterOrDigit =
         (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
@@ -104,6 +99,7 @@ LockOutcome CatalogueLock::acquire(const char* path,
     return outcome;
   }
   fd_ = fd;
+  recovery_ = recoverSaves({*target, directory});
   removeLeftovers(fd_);
   return LockOutcome::kLocked;
 }

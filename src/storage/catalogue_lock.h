@@ -4,6 +4,8 @@
 #include <chrono>
 #include <optional>
 
+#include "storage/save_recovery.h"
+
 namespace quillmere {
 
 enum class LockOutcome {
@@ -20,8 +22,9 @@ enum class LockOutcome {
 // however it ends.
 //
 // While the lock is held no other save can be running in that directory,
-// so taking it also removes what saves killed outright (kill -9, a power
-// cut) left behind: the .CATALOGUE.XXXXXX files they were writing.
+// so taking it also finishes, or takes back, a save that was killed
+// outright (kill -9, a power cut), as saving.md tells, and removes the
+// .CATALOGUE.XXXXXX files such saves were writing.
 class CatalogueLock {
  public:
   CatalogueLock() = default;
@@ -38,9 +41,13 @@ class CatalogueLock {
   // has no locks, EACCES for a directory the user may not read, ...
   int error() const { return error_; }
 
+  // What taking the lock found of saves cut short, and did with them.
+  const SaveRecovery& recovery() const { return recovery_; }
+
  private:
   int fd_ = -1;
   int error_ = 0;
+  SaveRecovery recovery_;
 };
 
 }  // namespace quillmere

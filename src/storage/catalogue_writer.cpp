@@ -8,12 +8,15 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <optional>
 #include <string>
 
 #include "storage/catalogue_history.h"
 #include "storage/catalogue_path.h"
-#include "storage/extras_replacement.h"
+#include "storage/save_extras.h"
+#include "storage/save_record.h"
+#include "storage/save_recovery.h"
 #include "storage/new_file.h"
 #include "storage/record_format.h"
 #include "system/interrupted.h"
@@ -156,77 +159,132 @@ SaveOutcome syncAndClose(int fd, SaveOutcome outcome, Durability durability) {
   return outcome;
 }
 
-// Writes, syncs and closes the new file, then renames it over `target` and
-// syncs the directory. The new file is gone afterwards either way: renamed
-// or removed.
-void replaceWithNewFile(int fd, const std::string& newFile, const std::string& target,
-                        const struct stat* old, const Catalogue& catalogue, Durability durability,
-                        bool keepPrevious, const std::string& change, SaveReport& report) {
-  const OldImage oldImage(target, keepPrevious && old != nullptr);
-  bool unchanged = false;
-  SaveOutcome outcome = copyPermissions(fd, old) ? writeImage(fd, catalogue, oldImage, unchanged)
-                                                 : SaveOutcome::kCannotOpen;
-  if (outcome != SaveOutcome::kSaved) report.error = errno;
-  outcome = syncAndClose(fd, outcome, durability);
-  if (outcome != SaveOutcome::kSaved && report.error == 0) report.error = errno;
-  int directory = -1;
-  if (outcome == SaveOutcome::kSaved && durability == Durability::kSynced) {
-    // Opened before the rename, so that failing to open it changes nothing.
-    directory = openDirectory(report.directory);
-    if (directory < 0) {
-      outcome = SaveOutcome::kNoDirectory;
-      report.error = errno;
+// A save from its new image on: the steps of saving.md from 2, each
+// undone should a later one before the commit fail.
+class Save {
+ public:
+  Save(const SavePlace& place, const struct stat* old, const SaveRequest& request, SaveReport& report)
+      : place_(place), old_(old), request_(request), report_(report) {}
+
+  // Takes `newFile` (written and closed, tagged `tag`) the rest of the way.
+  // `unchanged`: it holds what the old file does.
+  void run(const std::string& newFile, std::uint64_t tag, bool unchanged,
+           const Catalogue& catalogue) {
+    tag_ = tag;
+    SaveOutcome outcome = SaveOutcome::kSaved;
+    int directory = -1;
+    if (request_.durability == Durability::kSynced) {
+      // Opened before the commit, so that failing to open it changes nothing.
+      directory = openDirectory(place_.directory);
+      if (directory < 0) outcome = fail(SaveOutcome::kNoDirectory);
+    }
+    const ExtrasChange extras = extrasChangeFor(place_.target, catalogue);
+    std::optional<SaveRecord> record;
+    if (outcome == SaveOutcome::kSaved) outcome = prepare(extras, unchanged, record);
+    if (outcome == SaveOutcome::kSaved && record && directory >= 0 && !syncDirectory(directory)) {
+      outcome = fail(SaveOutcome::kDataFailed);
+    }
+    if (outcome == SaveOutcome::kSaved && record && record->version > 0 &&
+        !history_.linkVersion(record->version, place_.target, extras.file)) {
+      report_.history = history_.problem();  // the save goes on without a version
+      history_.removeIfEmptyAndMade();
+    }
+    // The commit.
+    if (outcome == SaveOutcome::kSaved &&
+        retryInterrupted([&] { return ::rename(newFile.c_str(), place_.target.c_str()); }) != 0) {
+      outcome = fail(SaveOutcome::kDataFailed);
+    }
+    if (outcome != SaveOutcome::kSaved) {
+      ::unlink(newFile.c_str());
+      takeBack(place_, tag_, record);
+      history_.removeIfEmptyAndMade();
+    } else {
+      if (directory >= 0 && !syncDirectory(directory)) {
+        outcome = SaveOutcome::kNotDurable;  // renamed, but not surely on disk
+        report_.error = errno;
+      }
+      finish(record);
+    }
+    if (directory >= 0) ::close(directory);
+    report_.outcome = outcome;
+  }
+
+ private:
+  SaveOutcome fail(SaveOutcome outcome) {
+    report_.error = errno;
+    return outcome;
+  }
+
+  // Steps 2 to 5: the new extras, the backup's link, the version's number,
+  // and the record when anything but the backup follows the commit.
+  SaveOutcome prepare(const ExtrasChange& extras, bool unchanged,
+                      std::optional<SaveRecord>& record) {
+    SaveRecord made;
+    made.extrasFile = pathForRecord(place_.directory, extras.file);
+    made.extras = extras.after;
+    if (extras.after == ExtrasAfter::kFile) {
+      const std::string waiting = savePiece(directoryOf(extras.file), tag_, kNewExtrasPiece);
+      if (!writeNewExtras(waiting, extras.image, old_)) return fail(SaveOutcome::kDataFailed);
+      made.newExtras = pathForRecord(place_.directory, waiting);
+    }
+    if (request_.keepPrevious) {
+      report_.backup = old_ == nullptr ? BackupReport{BackupOutcome::kNoPrevious}
+                                       : prepareBackup(place_.target, *old_,
+                                                       savePiece(place_.directory, tag_,
+                                                                 kBackupPiece));
+    }
+    const bool changes = !unchanged || extras.after != ExtrasAfter::kSame;
+    if (request_.keepPrevious && old_ != nullptr && changes) {
+      if (history_.open(place_.target, *old_, true)) made.version = history_.nextNumber();
+      report_.history = history_.problem();
+      if (made.version == 0) history_.removeIfEmptyAndMade();
+    }
+    if (!request_.journal.empty()) {
+      made.journal = identityAt(request_.journal);
+      made.journalPath = pathForRecord(place_.directory, request_.journal);
+    }
+    // A save that keeps nothing of the old file, and changes nothing but
+    // CATALOGUE, needs no record: nothing else follows its commit.
+    const bool needsRecord = extras.after != ExtrasAfter::kSame || made.journal.exists() ||
+                             (request_.keepPrevious && !unchanged);
+    if (!needsRecord) return SaveOutcome::kSaved;
+    if (old_ != nullptr) made.replaced = identityOf(*old_);
+    made.time = ::time(nullptr);
+    made.change = request_.change;
+    std::replace_if(made.change.begin(), made.change.end(),
+                    [](char c) { return c == '\n' || c == '\t'; }, ' ');
+    if (!writeSaveRecord(savePiece(place_.directory, tag_, kRecordPiece), made, old_)) {
+      return fail(SaveOutcome::kDataFailed);
+    }
+    record = std::move(made);
+    return SaveOutcome::kSaved;
+  }
+
+  // Step 8, and then the history trimmed to its bound.
+  void finish(const std::optional<SaveRecord>& record) {
+    const FinishReport finished = rollForward(place_, tag_, record);
+    report_.finish = finished;
+    if (request_.keepPrevious && report_.backup.outcome == BackupOutcome::kKept) {
+      report_.backup = finished.backup;
+    }
+    if (finished.history.step != HistoryStep::kNone) report_.history = finished.history;
+    if (record && record->version > 0 && report_.history.step == HistoryStep::kNone) {
+      history_.trim();
     }
   }
-  // The books' extras are written first, so that a crash between the two
-  // renames leaves extras that find their books again, or strays.
-  ExtrasReplacement extras(target, catalogue);
-  if (outcome == SaveOutcome::kSaved && !extras.write()) {
-    outcome = SaveOutcome::kDataFailed;
-    report.error = errno;
-  }
-  HistoryKeeping history;
-  if (outcome == SaveOutcome::kSaved && keepPrevious) {
-    report.backup = old != nullptr ? keepBackup(target, *old)
-                                   : BackupReport{BackupOutcome::kNoPrevious};
-    if (old != nullptr && !(unchanged && extras.unchanged()) && history.prepare(target, *old)) {
-      history.prepareExtras(extras.path());
-    }
-  }
-  if (outcome == SaveOutcome::kSaved && !extras.place()) {
-    outcome = SaveOutcome::kDataFailed;
-    report.error = errno;
-  }
-  if (outcome == SaveOutcome::kSaved &&
-      retryInterrupted([&] { return ::rename(newFile.c_str(), target.c_str()); }) != 0) {
-    outcome = SaveOutcome::kDataFailed;
-    report.error = errno;
-  }
-  if (outcome == SaveOutcome::kSaved) {
-    extras.finish();
-  } else {
-    report.extrasKeptAs = extras.putBack();
-    if (!report.extrasKeptAs.empty()) report.extrasError = errno;
-  }
-  if (outcome != SaveOutcome::kSaved) {
-    ::unlink(newFile.c_str());
-  } else if (directory >= 0 && !syncDirectory(directory)) {
-    outcome = SaveOutcome::kNotDurable;  // renamed, but not surely on disk
-    report.error = errno;
-  }
-  if (directory >= 0) ::close(directory);
-  // Once the new file stands, the one it replaced is a version to keep.
-  if (outcome == SaveOutcome::kSaved || outcome == SaveOutcome::kNotDurable) {
-    history.keep(change);
-  }
-  report.history = history.problem();
-  report.outcome = outcome;
-}
+
+  const SavePlace& place_;
+  const struct stat* old_;
+  const SaveRequest& request_;
+  SaveReport& report_;
+  std::uint64_t tag_ = 0;
+  HistoryFolder history_;
+};
 
 }  // namespace
 
-SaveReport writeCatalogueFile(const char* path, const Catalogue& catalogue, Durability durability,
-                              bool keepPrevious, const std::string& change) {
+SaveReport writeCatalogueFile(const char* path, const Catalogue& catalogue,
+                              const SaveRequest& request) {
   const EndingSignalsHeld held;
   SaveReport report;
   const auto refuse = [&report](SaveOutcome outcome, int error) {
@@ -236,7 +294,15 @@ SaveReport writeCatalogueFile(const char* path, const Catalogue& catalogue, Dura
   };
   const std::optional<std::string> target = followLinks(path);
   if (!target) return refuse(SaveOutcome::kCannotOpen, errno);
-  report.directory = directoryOf(*target);
+  const SavePlace place{*target, directoryOf(*target)};
+  report.directory = place.directory;
+  // A save cut short before this one is finished first; while it cannot
+  // be, nothing more is saved over it.
+  const SaveRecovery before = recoverSaves(place);
+  if (before.outcome == RecoveryOutcome::kUnfinished) {
+    report.finish = before.finish;
+    return refuse(SaveOutcome::kUnfinished, before.finish.error);
+  }
   struct stat old;
   const bool exists = ::stat(target->c_str(), &old) == 0;
   if (!exists && errno != ENOENT) return refuse(SaveOutcome::kCannotOpen, errno);
@@ -249,13 +315,26 @@ SaveReport writeCatalogueFile(const char* path, const Catalogue& catalogue, Dura
     ::close(probe);
   }
 
-  // A full disk, a quota, an I/O error, a directory closed to the user:
-  // the old file stays as it is.
-  std::string newFile = report.directory + "/" + kNewFilePrefix + "XXXXXX";
+  // Step 1. A full disk, a quota, an I/O error, a directory closed to the
+  // user: the old file stays as it is.
+  std::string newFile = place.directory + "/" + kNewFilePrefix + "XXXXXX";
   const int fd = makeNewFile(newFile);
   if (fd < 0) return refuse(SaveOutcome::kCannotCreate, errno);
-  replaceWithNewFile(fd, newFile, *target, exists ? &old : nullptr, catalogue, durability,
-                     keepPrevious, change, report);
+  const OldImage oldImage(*target, request.keepPrevious && exists);
+  bool unchanged = false;
+  struct stat made {};
+  SaveOutcome outcome = copyPermissions(fd, exists ? &old : nullptr) && ::fstat(fd, &made) == 0
+                            ? writeImage(fd, catalogue, oldImage, unchanged)
+                            : SaveOutcome::kCannotOpen;
+  if (outcome != SaveOutcome::kSaved) report.error = errno;
+  outcome = syncAndClose(fd, outcome, request.durability);
+  if (outcome != SaveOutcome::kSaved) {
+    if (report.error == 0) report.error = errno;
+    ::unlink(newFile.c_str());
+    return refuse(outcome, report.error);
+  }
+  Save(place, exists ? &old : nullptr, request, report)
+      .run(newFile, identityOf(made).inode, unchanged, catalogue);
   return report;
 }
 

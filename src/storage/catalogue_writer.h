@@ -6,6 +6,7 @@
 #include "catalogue/catalogue.h"
 #include "storage/catalogue_backup.h"
 #include "storage/catalogue_history.h"
+#include "storage/save_recovery.h"
 
 namespace quillmere {
 
@@ -19,20 +20,21 @@ enum class SaveOutcome {
   kNoDirectory,   // the directory cannot be opened, to make the new name last
   kNotDurable,    // the new file has taken the old one's place, but syncing the
                   // directory failed: the change may not survive a crash
+  kUnfinished,    // an earlier save, cut short, cannot be finished yet (`finish`
+                  // says why): this one is not begun
 };
 
-// What a save did. Every failure but kNotDurable leaves the old file
-// exactly as it was.
+// What a save did. Every failure but kNotDurable leaves the old file, and
+// every file beside it, exactly as they were.
 struct SaveReport {
   SaveOutcome outcome = SaveOutcome::kSaved;
   int error = 0;          // errno of the failure
   std::string directory;  // the directory that holds the file
   BackupReport backup;    // CATALOGUE~, when asked for
   HistoryProblem history;  // why the replaced file was not kept in the history
-  // A failed save whose old extras file could not be put back: where it
-  // stays instead, and why.
-  std::string extrasKeptAs;
-  int extrasError = 0;
+  // A step after the commit that failed: the save stands, and its record
+  // stays for the next quillmere to do that step again.
+  FinishReport finish;
 };
 
 // kSynced makes the new file and its name durable (fsync) before the save
@@ -40,31 +42,35 @@ struct SaveReport {
 // durability costs.
 enum class Durability { kSynced, kUnsynced };
 
-// Writes the catalogue's whole image to the file at `path` so that no
-// failure costs the previous contents: the image goes to a new file in the
-// same directory, which is written, synced, closed and then renamed over
-// the old one; the directory is synced last. On any failure before the
-// rename the new file is removed and the old one is left exactly as it
-// was. A directory that takes no new file is a failure too: rewriting the
-// file in place could leave it torn by a crash.
+struct SaveRequest {
+  Durability durability = Durability::kSynced;
+  // CATALOGUE~ is the file replaced, and the history keeps it as a version
+  // that `change` (such as "menu save") replaced, unless the save changes
+  // nothing.
+  bool keepPrevious = false;
+  std::string change;
+  // Unsaved work that this save makes whole: it goes with the save, never
+  // before it and never to be offered again after it. Empty: none.
+  std::string journal;
+};
+
+// Saves the catalogue's whole image to the file at `path` so that no
+// failure and no kill costs the previous contents, as saving.md tells step
+// by step: the image goes to a new file beside the old one, written and
+// synced, then renamed over it, the one moment at which the save happens;
+// the books' extras, CATALOGUE~, the history and the unsaved work follow
+// from that moment. A directory that takes no new file is a failure too:
+// rewriting the file in place could leave it torn by a crash.
 //
 // An existing file that may not be written, or that is not a regular
-// file, is refused. The new file keeps the old one's permission bits (and,
+// file, is refused. The new files keep the old one's permission bits (and,
 // where allowed, owner); a symbolic link stays a link and its target is
 // replaced.
 //
 // SIGINT, SIGTERM, SIGHUP and SIGQUIT are held back while the save runs:
-// they take effect once it has finished, or failed and removed its new
-// file.
-//
-// With `keepPrevious`, the file replaced stays as it was under its name
-// and a ~ (CATALOGUE~), made just before the new file takes its place
-// (keepBackup), and is kept in the history beside it as a version that
-// `change` (such as "menu save") replaced, unless it holds the very image
-// being saved. Neither failing fails the save: the report says why.
+// they take effect once it has finished, or failed and taken itself back.
 SaveReport writeCatalogueFile(const char* path, const Catalogue& catalogue,
-                              Durability durability = Durability::kSynced,
-                              bool keepPrevious = false, const std::string& change = "");
+                              const SaveRequest& request = {});
 
 }  // namespace quillmere
 

@@ -9,6 +9,7 @@
 
 #include "storage/book_extras_file.h"
 #include "storage/catalogue_path.h"
+#include "storage/save_record.h"
 #include "system/interrupted.h"
 
 namespace quillmere {
@@ -18,14 +19,25 @@ constexpr off_t kLargestExtrasFile = 64 << 20;
 }  // namespace
 
 std::string extrasPathOf(const std::string& path) {
-  const std::optional<std::string> target = followLinks(path.c_str());
-  return (target ? *target : path) + kExtrasSuffix;
+  return extrasFileOf(followLinks(path.c_str()).value_or(path));
+}
+
+std::string extrasFileOf(const std::string& target) {
+  const std::string extras = target + kExtrasSuffix;
+  struct stat link, catalogue;
+  if (::lstat(extras.c_str(), &link) == 0 && S_ISLNK(link.st_mode) &&
+      ::stat(target.c_str(), &catalogue) == 0 && link.st_uid == catalogue.st_uid) {
+    return followLinks(extras.c_str()).value_or(extras);
+  }
+  return extras;
 }
 
 ExtrasText readExtrasText(const std::string& path, std::string& text) {
   const int fd = retryInterrupted(
-      [&] { return ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC); });
-  if (fd < 0) return errno == ENOENT ? ExtrasText::kMissing : ExtrasText::kUnreadable;
+      [&] { return ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC); });
+  if (fd < 0) {
+    return errno == ENOENT || errno == ELOOP ? ExtrasText::kMissing : ExtrasText::kUnreadable;
+  }
   struct stat status;
   ExtrasText outcome = ExtrasText::kRead;
   if (::fstat(fd, &status) != 0) {
@@ -45,6 +57,23 @@ ExtrasText readExtrasText(const std::string& path, std::string& text) {
   ::close(fd);
   errno = error;
   return outcome;
+}
+
+ExtrasText readCurrentExtrasText(const std::string& path, std::string& text) {
+  const std::string target = followLinks(path.c_str()).value_or(path);
+  const std::string directory = directoryOf(target);
+  const FileIdentity catalogue = identityAt(target);
+  if (catalogue.exists()) {
+    if (const std::optional<SaveRecord> record =
+            readSaveRecord(savePiece(directory, catalogue.inode, kRecordPiece))) {
+      if (record->extras == ExtrasAfter::kNone) return ExtrasText::kMissing;
+      if (record->extras == ExtrasAfter::kFile) {
+        const ExtrasText waiting = readExtrasText(pathInRecord(directory, record->newExtras), text);
+        if (waiting != ExtrasText::kMissing) return waiting;  // else already in place
+      }
+    }
+  }
+  return readExtrasText(extrasFileOf(target), text);
 }
 
 }  // namespace quillmere

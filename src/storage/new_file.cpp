@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <random>
 
 #include "storage/catalogue_path.h"
 #include "system/interrupted.h"
@@ -29,28 +30,34 @@ int makeNewFile(std::string& pattern) {
   });
 }
 
-SecondName linkUnderNewName(const std::string& from, std::string& pattern) {
-  const int fd = makeNewFile(pattern);
-  if (fd < 0) {
-    pattern.clear();
-    return SecondName::kCannotReserve;
+int makeNewFileAt(int directory, std::string& pattern) {
+  static constexpr char kLetters[] =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  static std::mt19937 random(std::random_device{}());
+  const std::string stem = pattern.substr(0, pattern.size() - 6);
+  for (int tries = 0; tries < 100; ++tries) {
+    pattern = stem;
+    for (int i = 0; i < 6; ++i) pattern += kLetters[random() % (sizeof kLetters - 1)];
+    const int fd = retryInterrupted([&] {
+      return ::openat(directory, pattern.c_str(),
+                      O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    });
+    if (fd >= 0 || errno != EEXIST) return fd;
   }
-  ::close(fd);
-  ::unlink(pattern.c_str());
-  if (retryInterrupted([&] { return ::link(from.c_str(), pattern.c_str()); }) != 0) {
-    pattern.clear();
-    return SecondName::kCannotLink;
-  }
-  return SecondName::kLinked;
+  return -1;
 }
 
-bool copyPermissions(int fd, const struct stat* old) {
-  if (old != nullptr && (old->st_uid != ::geteuid() || old->st_gid != ::getegid())) {
-    if (::fchown(fd, old->st_uid, old->st_gid) != 0) {
-      // Not ours to give away: the file then belongs to the one who saved it.
+void giveOwner(int fd, const struct stat& like) {
+  if (like.st_uid != ::geteuid() || like.st_gid != ::getegid()) {
+    if (::fchown(fd, like.st_uid, like.st_gid) != 0) {
+      // Not ours to give away.
     }
   }
-  return ::fchmod(fd, old != nullptr ? old->st_mode & 07777 : newFileMode()) == 0;
+}
+
+bool copyPermissions(int fd, const struct stat* old, mode_t bits) {
+  if (old != nullptr) giveOwner(fd, *old);
+  return ::fchmod(fd, (old != nullptr ? old->st_mode : newFileMode()) & bits) == 0;
 }
 
 int openDirectory(const std::string& directory) {

@@ -16,17 +16,21 @@ namespace quillmere {
 // XXXXXX; on success `pattern` holds its name. -1 on failure.
 int makeNewFile(std::string& pattern);
 
-// Gives the file at `from` a second name made from `pattern` (whose last
-// six characters are XXXXXX, as makeNewFile takes it): a name no one else
-// uses is reserved by making it, then taken by the link. On success
-// `pattern` holds the name; on failure it is empty, with errno set.
-enum class SecondName { kLinked, kCannotReserve, kCannotLink };
-SecondName linkUnderNewName(const std::string& from, std::string& pattern);
+// The same in the directory open at `directory`, `pattern` a name in it:
+// never through a link put in the name's place.
+int makeNewFileAt(int directory, std::string& pattern);
 
-// Gives the new file at `fd` the old file's owner (where allowed) and
-// permission bits, or those of a new file when there was none. False when
-// the bits cannot be set: a save must not quietly change who may read it.
-bool copyPermissions(int fd, const struct stat* old);
+// Gives the file or folder at `fd` the owner and group of `like`, where
+// the program may (as root): what a save makes beside CATALOGUE belongs to
+// CATALOGUE's owner, even after `sudo`. A failure is no failure: the file
+// then belongs to whoever saved it.
+void giveOwner(int fd, const struct stat& like);
+
+// Gives the new file at `fd` the old file's owner (giveOwner) and
+// permission bits (those of them in `bits`), or those of a new file when
+// there was none. False when the bits cannot be set: a save must not
+// quietly change who may read it.
+bool copyPermissions(int fd, const struct stat* old, mode_t bits = 07777);
 
 // Opens a directory to sync it; -1 on failure.
 int openDirectory(const std::string& directory);

@@ -155,6 +155,7 @@ JournalApplied applyJournal(const Journal& journal, bool sameCatalogue, Catalogu
       }
     } else if (sameCatalogue) {
       ++applied.leftOut;
+      ++applied.noSuchBook;
     } else {
       ++applied.editsSkipped;
     }
@@ -217,10 +218,14 @@ bool JournalWriter::append(char kind, std::int32_t slot, const Book& book,
 }
 
 void JournalWriter::finish() {
+  saved();
+  ::unlink(path_.c_str());
+}
+
+void JournalWriter::saved() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   carriedOn_ = false;
-  ::unlink(path_.c_str());
 }
 
 }  // namespace quillmere

@@ -63,7 +63,8 @@ JournalRead readJournal(const std::string& path, Journal& journal);
 struct JournalApplied {
   std::vector<std::int32_t> entered;
   std::vector<std::int32_t> changed;
-  int leftOut = 0;       // changes that would find no room or no book to change
+  int leftOut = 0;       // changes that would find no room, or no book to change
+  int noSuchBook = 0;    // of those, changes to a book the catalogue does not hold
   int editsSkipped = 0;  // edits of books in a catalogue saved since
 };
 JournalApplied applyJournal(const Journal& journal, bool sameCatalogue, Catalogue& catalogue);
@@ -84,9 +85,13 @@ class JournalWriter {
   // False with errno set when the change could not be kept.
   bool append(char kind, std::int32_t slot, const Book& book, const CatalogueStamp& stamp);
 
-  // The work is saved or dropped: the journal goes, and the next change
-  // starts another.
+  // The work is dropped: the journal goes, and the next change starts
+  // another.
   void finish();
+
+  // The work is saved, by a save that removed the journal with it (or that
+  // will, once it can): the next change starts another.
+  void saved();
 
  private:
   std::string path_;

@@ -20,6 +20,7 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <stdexcept>
 
@@ -515,7 +516,10 @@ int callNumber(const Fault& fault, const std::string& log) {
       continue;
     }
     ++calls;
-    if (line.find(fault.match) != std::string::npos && ++matches == fault.nth) return calls;
+    const bool matched = fault.match.starts_with("re:")
+                             ? std::regex_search(line, std::regex(fault.match.substr(3)))
+                             : line.find(fault.match) != std::string::npos;
+    if (matched && ++matches == fault.nth) return calls;
   }
   return 0;
 }

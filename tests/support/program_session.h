@@ -32,6 +32,8 @@ inline Keystroke stoppedByForce() { return {"", SIGSTOP}; }
 // paths) holds `match`; `match` empty counts every call.
 struct Fault {
   std::string syscall;
+  // A text the call's line in `strace -y` shows, or with "re:" before it
+  // a regular expression (ECMAScript) for it, such as kOnTheDirectory.
   std::string match;
   int nth = 1;
   std::string error;   // an errno name such as EIO; empty: the call runs
@@ -42,6 +44,10 @@ struct Fault {
   std::string path = "";
   bool onward = false;  // every later call of its kind fails too
 };
+
+// For a Fault's match: a call on the directory a session runs in, by its
+// descriptor ("fsync(3</tmp/quillmere-test-Ab12Cd>)"), not on a file in it.
+constexpr char kOnTheDirectory[] = "re:<[^>]*/quillmere-test-[^/>]*>";
 
 // One step of a session at a terminal: once `expect` has appeared since
 // the last step and the program reads the keyboard itself (no line

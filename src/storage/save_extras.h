@@ -1,0 +1,32 @@
+#ifndef QUILLMERE_STORAGE_SAVE_EXTRAS_H_
+#define QUILLMERE_STORAGE_SAVE_EXTRAS_H_
+
+#include <sys/stat.h>
+
+#include <string>
+
+#include "catalogue/catalogue.h"
+#include "storage/save_record.h"
+
+namespace quillmere {
+
+// What a save does to the extras file of the catalogue it writes.
+struct ExtrasChange {
+  ExtrasAfter after = ExtrasAfter::kSame;
+  std::string file;   // the extras file (extrasPathOf)
+  std::string image;  // kFile: what it is to hold
+};
+
+// The change that saving `catalogue` over the file at `target` (links
+// followed) makes to its extras: none when they were left alone, as when
+// they could not be read, or when the file holds them already.
+ExtrasChange extrasChangeFor(const std::string& target, const Catalogue& catalogue);
+
+// Writes `image` to the new file `path`, made like `like` (CATALOGUE's
+// owner and permission bits, when there is a CATALOGUE), and syncs it;
+// false with errno set, and then nothing is left at `path`.
+bool writeNewExtras(const std::string& path, const std::string& image, const struct stat* like);
+
+}  // namespace quillmere
+
+#endif  // QUILLMERE_STORAGE_SAVE_EXTRAS_H_

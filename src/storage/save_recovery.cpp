@@ -1,0 +1,222 @@
+#include "storage/save_recovery.h"
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <map>
+#include <set>
+
+#include "storage/book_extras_file.h"
+#include "storage/catalogue_path.h"
+#include "storage/new_file.h"
+#include "system/interrupted.h"
+
+namespace quillmere {
+
+namespace {
+
+bool exists(const std::string& path) { return identityAt(path).exists() || errno != ENOENT; }
+
+bool renameIfThere(const std::string& from, const std::string& to) {
+  if (!identityAt(from).exists() && errno == ENOENT) return true;
+  return retryInterrupted([&] { return ::rename(from.c_str(), to.c_str()); }) == 0;
+}
+
+bool removeIfThere(const std::string& path) {
+  return ::unlink(path.c_str()) == 0 || errno == ENOENT;
+}
+
+bool syncDirectoryAt(const std::string& directory) {
+  const int fd = openDirectory(directory);
+  if (fd < 0) return false;
+  const bool ok = syncDirectory(fd);
+  const int error = errno;
+  ::close(fd);
+  errno = error;
+  return ok;
+}
+
+// CATALOGUE~ takes the replaced file, unless what is there is not a regular
+// file of the catalogue's owner: that is not ours to replace.
+BackupReport placeBackup(const SavePlace& place, const std::string& piece) {
+  BackupReport report;  // kNotAsked: placed already, or none asked for
+  struct stat status;
+  if (::lstat(piece.c_str(), &status) != 0) return report;
+  const std::string backup = place.target + "~";
+  struct stat existing;
+  report.olderRemains = ::lstat(backup.c_str(), &existing) == 0;
+  if (report.olderRemains && (!S_ISREG(existing.st_mode) || existing.st_uid != status.st_uid)) {
+    report.outcome = BackupOutcome::kLeftAlone;
+    return report;
+  }
+  if (retryInterrupted([&] { return ::rename(piece.c_str(), backup.c_str()); }) != 0) {
+    report.outcome = BackupOutcome::kFailed;
+    report.error = errno;
+    return report;
+  }
+  report.outcome = BackupOutcome::kKept;
+  report.olderRemains = false;
+  return report;
+}
+
+}  // namespace
+
+FinishReport rollForward(const SavePlace& place, std::uint64_t tag,
+                         const std::optional<SaveRecord>& record) {
+  FinishReport report;
+  const auto failed = [&](FinishStep step, const std::string& path) {
+    if (report.step != FinishStep::kNone) return;
+    report.step = step;
+    report.error = errno;
+    report.path = path;
+  };
+  if (record) {
+    const std::string file = pathInRecord(place.directory, record->extrasFile);
+    if (record->extras == ExtrasAfter::kFile &&
+        !renameIfThere(pathInRecord(place.directory, record->newExtras), file)) {
+      failed(FinishStep::kExtras, file);
+    } else if (record->extras == ExtrasAfter::kNone && !removeIfThere(file)) {
+      failed(FinishStep::kExtras, file);
+    }
+  }
+  const std::string backupPiece = savePiece(place.directory, tag, kBackupPiece);
+  report.backup = placeBackup(place, backupPiece);
+  if (report.backup.outcome == BackupOutcome::kFailed ||
+      report.backup.outcome == BackupOutcome::kLeftAlone) {
+    // The replaced file stays under the piece's name, to become CATALOGUE~
+    // next time, unless another copy of it is kept: a save without a
+    // record changed nothing in CATALOGUE, and a version is that file.
+    const bool keptElsewhere =
+        !record || (record->version > 0 &&
+                    identityAt(versionPath(historyFolderOf(place.target), record->version)) ==
+                        record->replaced);
+    if (keptElsewhere) ::unlink(backupPiece.c_str());
+  }
+  if (record && record->version > 0) {
+    HistoryFolder history;
+    struct stat like {};
+    // A version whose link the save could not make is no version to log.
+    if (::stat(place.target.c_str(), &like) == 0 && history.open(place.target, like, false) &&
+        history.holds(record->version, record->replaced) &&
+        !history.logVersion({record->version, record->time, record->change})) {
+      report.history = history.problem();
+      // No line names it, so no version was kept. The file goes when
+      // CATALOGUE~ holds the same one; otherwise it stays, the only copy,
+      // and the next line the log takes names it.
+      if (identityAt(place.target + "~") == record->replaced) {
+        history.dropVersion(record->version, record->replaced);
+      }
+    }
+  }
+  if (record && record->journal.exists()) {
+    const std::string journal = pathInRecord(place.directory, record->journalPath);
+    if (identityAt(journal) == record->journal && ::unlink(journal.c_str()) != 0) {
+      failed(FinishStep::kJournal, journal);
+    }
+  }
+  if (report.step != FinishStep::kNone || !record) return report;
+  // What was done must last before the record that asks for it goes.
+  const std::string recordPiece = savePiece(place.directory, tag, kRecordPiece);
+  if (!syncDirectoryAt(place.directory) || !removeIfThere(recordPiece)) {
+    failed(FinishStep::kRecord, recordPiece);
+  }
+  return report;
+}
+
+bool takeBack(const SavePlace& place, std::uint64_t tag, const std::optional<SaveRecord>& record) {
+  bool ok = true;
+  const auto remove = [&](const std::string& path) {
+    if (!removeIfThere(path)) ok = false;
+  };
+  remove(savePiece(place.directory, tag, kBackupPiece));
+  if (record) {
+    if (record->extras == ExtrasAfter::kFile) {
+      remove(pathInRecord(place.directory, record->newExtras));
+    }
+    if (record->version > 0) {
+      HistoryFolder history;
+      struct stat like {};
+      if (::lstat(place.target.c_str(), &like) == 0 && history.open(place.target, like, false)) {
+        history.dropVersion(record->version, record->replaced);
+      }
+    }
+  }
+  // The new extras of a save that died before its record was whole wait
+  // beside the extras file, named for the save.
+  remove(savePiece(directoryOf(extrasFileOf(place.target)), tag, kNewExtrasPiece));
+  remove(savePiece(place.directory, tag, kNewExtrasPiece));
+  const int error = errno;
+  if (ok) remove(savePiece(place.directory, tag, kRecordPiece));
+  errno = error;
+  return ok;
+}
+
+namespace {
+
+// The tags of the saves whose pieces are in `directory`.
+std::set<std::uint64_t> tagsIn(const std::string& directory) {
+  std::set<std::uint64_t> tags;
+  DIR* dir = ::opendir(directory.c_str());
+  if (dir == nullptr) return tags;
+  while (const dirent* entry = ::readdir(dir)) {
+    if (const std::optional<SavePieceName> piece = savePieceNamed(entry->d_name)) {
+      tags.insert(piece->tag);
+    }
+  }
+  ::closedir(dir);
+  return tags;
+}
+
+}  // namespace
+
+bool heldByUnfinishedSave(const SavePlace& place, const std::string& journal) {
+  const FileIdentity work = identityAt(journal);
+  if (!work.exists()) return false;
+  for (std::uint64_t tag : tagsIn(place.directory)) {
+    const std::optional<SaveRecord> record =
+        readSaveRecord(savePiece(place.directory, tag, kRecordPiece));
+    if (record && record->journal == work && identityAt(place.target).inode == tag) return true;
+  }
+  return false;
+}
+
+SaveRecovery recoverSaves(const SavePlace& place) {
+  SaveRecovery recovery;
+  const std::set<std::uint64_t> tags = tagsIn(place.directory);
+  if (tags.empty()) return recovery;
+  recovery.outcome = RecoveryOutcome::kDone;
+  const FileIdentity catalogue = identityAt(place.target);
+  for (std::uint64_t tag : tags) {
+    const std::string recordPiece = savePiece(place.directory, tag, kRecordPiece);
+    const std::optional<SaveRecord> record = readSaveRecord(recordPiece);
+    const bool recordThere = exists(recordPiece);
+    if (catalogue.exists() && catalogue.inode == tag) {
+      const FinishReport finish = rollForward(place, tag, record);
+      if (finish.step != FinishStep::kNone) {
+        recovery.outcome = RecoveryOutcome::kUnfinished;
+        recovery.finish = finish;
+        if (record) recovery.journal = record->journal;
+      }
+      continue;
+    }
+    // Not committed, when the file it would replace is still there: its
+    // record says which, or its backup link is that very file. A record
+    // cut short, or none, means it died before it could commit.
+    const FileIdentity backup = identityAt(savePiece(place.directory, tag, kBackupPiece));
+    const bool notCommitted =
+        record ? record->replaced == catalogue
+               : recordThere || !backup.exists() || backup == catalogue;
+    if (!notCommitted) {
+      if (recovery.outcome != RecoveryOutcome::kUnfinished) {
+        recovery.outcome = RecoveryOutcome::kUnresolved;
+        recovery.piece = recordThere ? recordPiece : savePiece(place.directory, tag, kBackupPiece);
+      }
+      continue;
+    }
+    takeBack(place, tag, record);
+  }
+  return recovery;
+}
+
+}  // namespace quillmere
