@@ -506,15 +506,20 @@ TEST_F(ExtrasTest, AnExtrasFileThatCannotBeReadIsLeftAloneAndSaid) {
     const ToolOutcome refused = runCommand(dir_, change, kNobody);
     EXPECT_EQ(refused.status, 1) << change[0];
     EXPECT_EQ(refused.errors,
-              "quillmere: warning: the books' extras cannot be read from " + kExtras +
-                  ": Permission denied; they are left as they are\n"
-                  "quillmere: the books' extras file beside CATALOGUE cannot be read, so no "
-                  "extra can be changed; nothing was changed (quillmere check says why)\n");
+              "quillmere: the books' extras cannot be read from " + kExtras +
+                  ": Permission denied, and without them a book changed would lose its extras; "
+                  "nothing was changed (quillmere check says why)\n");
     EXPECT_EQ(get("CATALOGUE"), catalogue);
   }
-  const ToolOutcome edited = runCommand(dir_, {"edit", "2", "--year", "1816"}, kNobody);
-  EXPECT_EQ(edited.status, 0) << edited.errors;
-  EXPECT_NE(edited.errors.find("warning: the books' extras cannot be read"), std::string::npos);
+  // Nor is a book changed or removed: its line would find it no more.
+  for (const std::vector<std::string>& change : std::vector<std::vector<std::string>>{
+           {"edit", "1", "--year", "1816"}, {"remove", "--yes", "1"}, {"undo"}}) {
+    const ToolOutcome refused = runCommand(dir_, change, kNobody);
+    EXPECT_EQ(refused.status, 1) << change[0];
+    EXPECT_NE(refused.errors.find("a book changed would lose its extras"), std::string::npos)
+        << refused.errors;
+    EXPECT_EQ(get("CATALOGUE"), catalogue);
+  }
   // A book is added all the same, but not with extras it cannot keep.
   EXPECT_EQ(runCommand(dir_, {"add", "--title", "T"}, kNobody).status, 0);
   EXPECT_EQ(runCommand(dir_, {"add", "--title", "U", "--status", "read"}, kNobody).status, 1);

@@ -59,7 +59,7 @@ class JournalTest : public ::testing::Test {
 TEST_F(JournalTest, HeaderAndEntriesAreWrittenByteForByte) {
   const CatalogueStamp stamp{0x0102030405060708, -2, 999999999};
   {
-    JournalWriter writer(path());
+    JournalWriter writer(path(), dir_ + "/CATALOGUE");
     ASSERT_TRUE(writer.append('E', 1, bookOf(kEmma), stamp));
     ASSERT_TRUE(writer.append('C', 0x01020304, bookOf(kDune), stamp));
   }
@@ -87,7 +87,7 @@ TEST_F(JournalTest, HeaderAndEntriesAreWrittenByteForByte) {
 TEST_F(JournalTest, IsTheUsersAlone) {
   const mode_t umask = ::umask(0);
   {
-    JournalWriter writer(path());
+    JournalWriter writer(path(), dir_ + "/CATALOGUE");
     EXPECT_TRUE(writer.append('E', 0, bookOf(kEmma), stampOf(dir_ + "/CATALOGUE")));
   }
   ::umask(umask);
@@ -102,7 +102,7 @@ TEST_F(JournalTest, AnEntryPastTheLastSlotEndsTheReading) {
   const CatalogueStamp stamp = stampOf(dir_ + "/CATALOGUE");
   for (const std::int32_t past : {kMaxBooks, -1}) {
     {
-      JournalWriter writer(path());
+      JournalWriter writer(path(), dir_ + "/CATALOGUE");
       ASSERT_TRUE(writer.append('E', 0, bookOf(kEmma), stamp));
       ASSERT_TRUE(writer.append('C', kMaxBooks - 1, bookOf(kDune), stamp));
       ASSERT_TRUE(writer.append('C', past, bookOf(kDune), stamp));
@@ -121,7 +121,7 @@ TEST_F(JournalTest, AnEntryPastTheLastSlotEndsTheReading) {
 TEST_F(JournalTest, ACatalogueNotOnDiskIsStampedAsSizeMinusOneAtTimeZero) {
   const CatalogueStamp none = stampOf(dir_ + "/CATALOGUE");
   {
-    JournalWriter writer(path());
+    JournalWriter writer(path(), dir_ + "/CATALOGUE");
     ASSERT_TRUE(writer.append('E', 0, bookOf(kEmma), none));
   }
   EXPECT_EQ(readFile(path()).value().substr(4, 24), std::string(8, '\xff') + std::string(16, '\0'));
@@ -132,7 +132,7 @@ TEST_F(JournalTest, ACatalogueNotOnDiskIsStampedAsSizeMinusOneAtTimeZero) {
 // starts another of its own.
 TEST_F(JournalTest, FinishingRemovesTheJournalAndHoldsNothingOpen) {
   const std::size_t open = testing::listDirectory("/proc/self/fd").size();
-  JournalWriter writer(path());
+  JournalWriter writer(path(), dir_ + "/CATALOGUE");
   for (const StoredBook& stored : {kDune, kEmma, kDune}) {
     ASSERT_TRUE(writer.append('E', 0, bookOf(stored), {}));
     Journal read;
@@ -147,7 +147,7 @@ TEST_F(JournalTest, FinishingRemovesTheJournalAndHoldsNothingOpen) {
 
 TEST_F(JournalTest, AnEntryCutShortByACrashIsIgnored) {
   {
-    JournalWriter writer(path());
+    JournalWriter writer(path(), dir_ + "/CATALOGUE");
     ASSERT_TRUE(writer.append('E', 0, bookOf(kDune), {}));
     ASSERT_TRUE(writer.append('E', 1, bookOf(kEmma), {}));
   }

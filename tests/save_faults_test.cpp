@@ -413,7 +413,7 @@ INSTANTIATE_TEST_SUITE_P(
 // the record names them, and the next writer puts them in place.
 TEST(ExtrasSaveFault, ExtrasThatCannotTakeTheirPlaceAreReadFromTheRecordUntilTheNextWriter) {
   Session s = commandSession({"set", "1", "status=read"}, kTwo,
-                             {{"rename", "/CATALOGUE.extras.jsonl\")", 1, "EIO"}},
+                             {{"rename", "CATALOGUE.extras.jsonl\")", 1, "EIO"}},
                              [](const std::string& dir) {
                                ASSERT_EQ(runCommand(dir, {"set", "2", "status=unread"}).status, 0);
                              });

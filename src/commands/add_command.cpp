@@ -55,7 +55,7 @@ int addBook(const AddOptions& options) {
   }
   const bool extrasGiven = !extras.empty();
   extras[ExtraField::kAdded] = today();
-  if (const int status = openCatalogueForChange(true, options.wait); status != 0) return status;
+  if (const int status = openCatalogueForChange(true, options.wait, Change::kAddsBooks); status != 0) return status;
   // Without its extras file the book is added all the same, undated.
   if (extrasGiven && !extrasCanChange()) return 1;
   Catalogue& catalogue = theCatalogue();

@@ -1,5 +1,9 @@
 #include "commands/catalogue_versions.h"
 
+#include <sys/stat.h>
+
+#include <cstring>
+
 #include "catalogue/whole_number.h"
 #include "commands/command_io.h"
 #include "commands/load_problems.h"
@@ -32,13 +36,25 @@ const HistoryEntry* versionNamed(const CatalogueVersions& versions, std::string_
   return nullptr;
 }
 
-bool loadVersion(const CatalogueVersions& versions, int number, Catalogue& into) {
+bool loadVersion(const CatalogueVersions& versions, std::int64_t number, Catalogue& into) {
   const std::string path = versionPath(versions.folder, number);
+  const std::string named = "version " + std::to_string(number) + " (" + path + "): ";
+  // A version is a file the history made; a link in its place is another's.
+  struct stat status;
+  if (::lstat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
+    complain(named + "not a file of the history's own");
+    return false;
+  }
   const LoadReport report = readCatalogueFile(path.c_str(), into);
+  if (report.outcome == LoadOutcome::kLoaded && report.extras.outcome == ExtrasOutcome::kUnreadable) {
+    // Put back without them, every book would lose its extras.
+    complain(named + "its books' extras cannot be read: " + std::strerror(report.extras.error));
+    resetCatalogue(into);
+    return false;
+  }
   if (report.outcome == LoadOutcome::kLoaded) return true;
   const std::optional<std::string> why = whyUnreadable(report);
-  complain("version " + std::to_string(number) + " (" + path +
-           "): " + (why ? *why : loadProblems(report).back()));
+  complain(named + (why ? *why : loadProblems(report).back()));
   resetCatalogue(into);
   return false;
 }

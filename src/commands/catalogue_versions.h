@@ -25,7 +25,7 @@ const HistoryEntry* versionNamed(const CatalogueVersions& versions, std::string_
 
 // Loads a version into `into`, which must be empty; false after saying
 // why it cannot be read.
-bool loadVersion(const CatalogueVersions& versions, int number, Catalogue& into);
+bool loadVersion(const CatalogueVersions& versions, std::int64_t number, Catalogue& into);
 
 }  // namespace quillmere::commands
 

@@ -85,13 +85,21 @@ std::string noCatalogueHere() {
   return "no CATALOGUE in " + catalogueDirectoryShown() + " (use -C DIR or set QUILLMERE_DIR)";
 }
 
-bool loadCatalogueForCommand(bool missingIsEmpty, Extras extras) {
+namespace {
+
+bool loadCatalogue(bool missingIsEmpty, Extras extras, Change change) {
   const LoadReport report = readCatalogueFile(cataloguePath().c_str(), theCatalogue(), extras);
   if (report.extras.outcome == ExtrasOutcome::kUnreadable) {
-    complain("warning: the books' extras cannot be read from " + extrasPathOf(cataloguePath()) +
-             (report.extras.error != 0 ? ": " + std::string(std::strerror(report.extras.error))
-                                       : std::string()) +
-             "; they are left as they are");
+    const std::string unreadable =
+        "the books' extras cannot be read from " + extrasPathOf(cataloguePath()) +
+        (report.extras.error != 0 ? ": " + std::string(std::strerror(report.extras.error))
+                                  : std::string());
+    if (change == Change::kChangesBooks) {
+      complain(unreadable + ", and without them a book changed would lose its extras; nothing "
+               "was changed (quillmere check says why)");
+      return false;
+    }
+    complain("warning: " + unreadable + "; they are left as they are");
   }
   if (report.outcome == LoadOutcome::kLoaded) return true;
   if (report.outcome == LoadOutcome::kMissing) {
@@ -102,6 +110,12 @@ bool loadCatalogueForCommand(bool missingIsEmpty, Extras extras) {
   const std::optional<std::string> why = whyUnreadable(report);
   complain(cataloguePath() + ": " + (why ? *why : loadProblems(report).back()));
   return false;
+}
+
+}  // namespace
+
+bool loadCatalogueForCommand(bool missingIsEmpty, Extras extras) {
+  return loadCatalogue(missingIsEmpty, extras, Change::kAddsBooks);
 }
 
 void declareWait(CLI::App& command, std::string& wait) {
@@ -115,7 +129,7 @@ void declareWait(CLI::App& command, std::string& wait) {
       });
 }
 
-int openCatalogueForChange(bool missingIsEmpty, const std::string& wait) {
+int openCatalogueForChange(bool missingIsEmpty, const std::string& wait, Change change) {
   static CatalogueLock lock;  // held until the process ends
   std::optional<std::chrono::milliseconds> patience = std::chrono::milliseconds(0);
   if (wait == "forever") {
@@ -147,7 +161,7 @@ int openCatalogueForChange(bool missingIsEmpty, const std::string& wait) {
     }
     complain("warning: " + cutShort);
   }
-  return loadCatalogueForCommand(missingIsEmpty) ? 0 : 1;
+  return loadCatalogue(missingIsEmpty, Extras::kRead, change) ? 0 : 1;
 }
 
 

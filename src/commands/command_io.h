@@ -70,13 +70,23 @@ constexpr int kBusyStatus = 75;
 // without SECONDS). Left empty when not given: no wait at all.
 void declareWait(CLI::App& command, std::string& wait);
 
+// What a change does to the books the catalogue holds.
+enum class Change {
+  kAddsBooks,    // only adds books at its end: every book keeps its number and record
+  kChangesBooks  // may change, remove or renumber a book held, or its extras
+};
+
 // For a command that changes the catalogue: takes the one-writer lock
-// (held until the process ends), waiting as `wait` says, then loads.
+// (held until the process ends), waiting as `wait` says, then loads. When
+// the books' extras cannot be read, only a change that adds books is made:
+// any other could part a book from its extras for good, since a changed
+// record no longer finds its line.
 // Gives 0 then; otherwise, after saying why, the exit status to end with:
 // kBusyStatus when a quillmere still has the catalogue open, 1 when the
 // lock cannot work here (the command would run unguarded) or the
 // catalogue cannot be loaded.
-int openCatalogueForChange(bool missingIsEmpty, const std::string& wait);
+int openCatalogueForChange(bool missingIsEmpty, const std::string& wait,
+                           Change change = Change::kChangesBooks);
 
 // Saves the process's catalogue crash-safely, keeping the file it
 // replaces as CATALOGUE~; false after saying why it could not, with

@@ -568,7 +568,8 @@ int importCsv(const ImportOptions& options) {
   // A dry run writes nothing and needs no lock.
   if (options.dryRun) {
     if (!loadCatalogueForCommand(true)) return 1;
-  } else if (const int status = openCatalogueForChange(true, options.wait); status != 0) {
+  } else if (const int status = openCatalogueForChange(true, options.wait, Change::kAddsBooks);
+             status != 0) {
     return status;
   }
 

@@ -27,10 +27,10 @@ struct UndoOptions {
 // it is K - 1: undoing again goes on back rather than undoing the undo.
 const HistoryEntry* versionBeforeLatestChange(const CatalogueVersions& versions) {
   const HistoryEntry& latest = versions.entries.back();
-  int wanted = latest.number;
+  std::int64_t wanted = latest.number;
   if (latest.change.starts_with(kUndo)) {
     const std::string_view text = std::string_view(latest.change).substr(kUndo.size());
-    int restored = 0;
+    std::int64_t restored = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), restored);
     if (error == std::errc() && end == text.data() + text.size()) wanted = restored - 1;
   }

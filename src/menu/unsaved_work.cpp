@@ -121,7 +121,7 @@ void startUnsavedWork() {
   }
   Journal found;
   const JournalRead read = readJournal(path, found);
-  static JournalWriter writer(path);
+  static JournalWriter writer(path, cataloguePath());
   switch (read) {
     case JournalRead::kMissing:
     case JournalRead::kRead:

@@ -220,12 +220,10 @@ class Save {
   SaveOutcome prepare(const ExtrasChange& extras, bool unchanged,
                       std::optional<SaveRecord>& record) {
     SaveRecord made;
-    made.extrasFile = pathForRecord(place_.directory, extras.file);
     made.extras = extras.after;
-    if (extras.after == ExtrasAfter::kFile) {
-      const std::string waiting = savePiece(directoryOf(extras.file), tag_, kNewExtrasPiece);
-      if (!writeNewExtras(waiting, extras.image, old_)) return fail(SaveOutcome::kDataFailed);
-      made.newExtras = pathForRecord(place_.directory, waiting);
+    if (extras.after == ExtrasAfter::kFile &&
+        !writeNewExtras(newExtrasPiece(place_.target, tag_), extras.image, old_)) {
+      return fail(SaveOutcome::kDataFailed);
     }
     if (request_.keepPrevious) {
       report_.backup = old_ == nullptr ? BackupReport{BackupOutcome::kNoPrevious}

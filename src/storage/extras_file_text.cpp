@@ -9,6 +9,7 @@
 
 #include "storage/book_extras_file.h"
 #include "storage/catalogue_path.h"
+#include "storage/save_extras.h"
 #include "storage/save_record.h"
 #include "system/interrupted.h"
 
@@ -62,13 +63,14 @@ ExtrasText readExtrasText(const std::string& path, std::string& text) {
 ExtrasText readCurrentExtrasText(const std::string& path, std::string& text) {
   const std::string target = followLinks(path.c_str()).value_or(path);
   const std::string directory = directoryOf(target);
-  const FileIdentity catalogue = identityAt(target);
-  if (catalogue.exists()) {
+  struct stat catalogue;
+  if (::lstat(target.c_str(), &catalogue) == 0) {
+    const std::uint64_t tag = identityOf(catalogue).inode;
     if (const std::optional<SaveRecord> record =
-            readSaveRecord(savePiece(directory, catalogue.inode, kRecordPiece))) {
+            readSaveRecord(savePiece(directory, tag, kRecordPiece), catalogue.st_uid)) {
       if (record->extras == ExtrasAfter::kNone) return ExtrasText::kMissing;
       if (record->extras == ExtrasAfter::kFile) {
-        const ExtrasText waiting = readExtrasText(pathInRecord(directory, record->newExtras), text);
+        const ExtrasText waiting = readExtrasText(newExtrasPiece(target, tag), text);
         if (waiting != ExtrasText::kMissing) return waiting;  // else already in place
       }
     }

@@ -188,6 +188,8 @@ bool JournalWriter::append(char kind, std::int32_t slot, const Book& book,
                       (carriedOn_ ? 0 : O_TRUNC);
     fd_ = retryInterrupted([&] { return ::open(path_.c_str(), flags, 0600); });
     if (fd_ < 0) return false;
+    struct stat owner;
+    if (::stat(catalogue_.c_str(), &owner) == 0) giveOwner(fd_, owner);
     if (!carriedOn_) {
       unsigned char header[kHeaderSize];
       std::memcpy(header, kMagic, 4);

@@ -74,7 +74,10 @@ JournalApplied applyJournal(const Journal& journal, bool sameCatalogue, Catalogu
 // change, naming the catalogue's stamp at that moment.
 class JournalWriter {
  public:
-  explicit JournalWriter(std::string path) : path_(std::move(path)) {}
+  // `catalogue`: the catalogue file it keeps work for, whose owner a
+  // journal made here takes (as root, after sudo).
+  JournalWriter(std::string path, std::string catalogue)
+      : path_(std::move(path)), catalogue_(std::move(catalogue)) {}
   ~JournalWriter();
   JournalWriter(const JournalWriter&) = delete;
   JournalWriter& operator=(const JournalWriter&) = delete;
@@ -95,6 +98,7 @@ class JournalWriter {
 
  private:
   std::string path_;
+  std::string catalogue_;
   int fd_ = -1;
   bool carriedOn_ = false;
 };

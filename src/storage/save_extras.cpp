@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "storage/book_extras_file.h"
+#include "storage/catalogue_path.h"
 #include "storage/extras_file_text.h"
 #include "storage/new_file.h"
 #include "system/interrupted.h"
@@ -27,6 +28,10 @@ ExtrasChange extrasChangeFor(const std::string& target, const Catalogue& catalog
   }
   change.after = ExtrasAfter::kFile;
   return change;
+}
+
+std::string newExtrasPiece(const std::string& target, std::uint64_t tag) {
+  return savePiece(directoryOf(extrasFileOf(target)), tag, kNewExtrasPiece);
 }
 
 bool writeNewExtras(const std::string& path, const std::string& image, const struct stat* like) {

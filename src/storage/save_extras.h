@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <string>
 
 #include "catalogue/catalogue.h"
@@ -21,6 +22,10 @@ struct ExtrasChange {
 // followed) makes to its extras: none when they were left alone, as when
 // they could not be read, or when the file holds them already.
 ExtrasChange extrasChangeFor(const std::string& target, const Catalogue& catalogue);
+
+// Where the new extras of the save tagged `tag` wait, beside the extras
+// file of the catalogue at `target` (links followed).
+std::string newExtrasPiece(const std::string& target, std::uint64_t tag);
 
 // Writes `image` to the new file `path`, made like `like` (CATALOGUE's
 // owner and permission bits, when there is a CATALOGUE), and syncs it;

@@ -91,9 +91,8 @@ std::string imageOf(const SaveRecord& record) {
   switch (record.extras) {
     case ExtrasAfter::kSame: image += "same"; break;
     case ExtrasAfter::kNone: image += "none"; break;
-    case ExtrasAfter::kFile: image += "file\t" + escaped(record.newExtras); break;
+    case ExtrasAfter::kFile: image += "file"; break;
   }
-  image += "\nextras-file\t" + escaped(record.extrasFile);
   image += "\njournal\t" + identityField(record.journal) + "\t" + escaped(record.journalPath);
   image += "\n";
   image += kLastLine;
@@ -151,10 +150,17 @@ bool writeSaveRecord(const std::string& path, const SaveRecord& record, const st
   return ok;
 }
 
-std::optional<SaveRecord> readSaveRecord(const std::string& path) {
+std::optional<SaveRecord> readSaveRecord(const std::string& path, uid_t owner) {
   const int fd = retryInterrupted(
       [&] { return ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC); });
   if (fd < 0) return std::nullopt;
+  struct stat status;
+  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) ||
+      (status.st_uid != owner && status.st_uid != ::geteuid())) {
+    ::close(fd);
+    errno = EPERM;
+    return std::nullopt;
+  }
   std::string text;
   char piece[4096];
   ssize_t got;
@@ -201,18 +207,11 @@ std::optional<SaveRecord> readSaveRecord(const std::string& path) {
         record.extras = ExtrasAfter::kSame;
       } else if (fields[1] == "none") {
         record.extras = ExtrasAfter::kNone;
-      } else if (fields[1] == "file" && fields.size() == 3) {
+      } else if (fields[1] == "file") {
         record.extras = ExtrasAfter::kFile;
-        const std::optional<std::string> file = unescaped(fields[2]);
-        ok = file.has_value() && !file->empty();
-        if (ok) record.newExtras = *file;
       } else {
         ok = false;
       }
-    } else if (key == "extras-file") {
-      const std::optional<std::string> file = unescaped(fields[1]);
-      ok = file.has_value();
-      if (ok) record.extrasFile = *file;
     } else if (key == "journal" && fields.size() == 3) {
       const std::optional<std::string> journal = unescaped(fields[2]);
       ok = readIdentity(fields[1], record.journal) && journal.has_value();

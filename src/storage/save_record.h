@@ -35,7 +35,7 @@ std::optional<SavePieceName> savePieceNamed(std::string_view name);
 enum class ExtrasAfter {
   kSame,  // it stays as it is
   kNone,  // it goes: no book has extras
-  kFile,  // the new extras, at `newExtras`, take its place
+  kFile,  // the new extras, a save piece beside the extras file, take its place
 };
 
 // What follows a save's commit, written before it.
@@ -45,8 +45,6 @@ struct SaveRecord {
   std::int64_t time = 0;     // when, in seconds since the epoch
   std::string change;        // what replaced it, for the history's log
   ExtrasAfter extras = ExtrasAfter::kSame;
-  std::string extrasFile;    // where the extras of the catalogue are (links followed)
-  std::string newExtras;     // kFile: where the new ones wait
   FileIdentity journal;      // unsaved work that the save makes whole; none: no such work
   std::string journalPath;
 };
@@ -62,9 +60,12 @@ std::string pathInRecord(const std::string& directory, const std::string& kept);
 // set.
 bool writeSaveRecord(const std::string& path, const SaveRecord& record, const struct stat* like);
 
-// The record at `path`; nothing when there is none, or when it is cut
-// short or not one (errno set to ENOENT for none).
-std::optional<SaveRecord> readSaveRecord(const std::string& path);
+// The record at `path`, when it is a regular file of `owner` (the
+// catalogue's) or of this process's user: a record is acted on, and what
+// another put there is none.
+// Nothing when there is none, or when it is cut short or not one (errno
+// set to ENOENT for none).
+std::optional<SaveRecord> readSaveRecord(const std::string& path, uid_t owner);
 
 }  // namespace quillmere
 

@@ -10,11 +10,14 @@
 #include "storage/book_extras_file.h"
 #include "storage/catalogue_path.h"
 #include "storage/new_file.h"
+#include "storage/save_extras.h"
 #include "system/interrupted.h"
 
 namespace quillmere {
 
 namespace {
+
+uid_t ownerAt(const SavePlace& place);
 
 bool exists(const std::string& path) { return identityAt(path).exists() || errno != ENOENT; }
 
@@ -38,11 +41,17 @@ bool syncDirectoryAt(const std::string& directory) {
 }
 
 // CATALOGUE~ takes the replaced file, unless what is there is not a regular
-// file of the catalogue's owner: that is not ours to replace.
+// file of the catalogue's owner: that is not ours to replace. A piece that
+// is not one either was never a save's.
 BackupReport placeBackup(const SavePlace& place, const std::string& piece) {
   BackupReport report;  // kNotAsked: placed already, or none asked for
   struct stat status;
   if (::lstat(piece.c_str(), &status) != 0) return report;
+  if (!S_ISREG(status.st_mode) ||
+      (status.st_uid != ownerAt(place) && status.st_uid != ::geteuid())) {
+    report.outcome = BackupOutcome::kLeftAlone;
+    return report;
+  }
   const std::string backup = place.target + "~";
   struct stat existing;
   report.olderRemains = ::lstat(backup.c_str(), &existing) == 0;
@@ -72,9 +81,9 @@ FinishReport rollForward(const SavePlace& place, std::uint64_t tag,
     report.path = path;
   };
   if (record) {
-    const std::string file = pathInRecord(place.directory, record->extrasFile);
+    const std::string file = extrasFileOf(place.target);
     if (record->extras == ExtrasAfter::kFile &&
-        !renameIfThere(pathInRecord(place.directory, record->newExtras), file)) {
+        !renameIfThere(newExtrasPiece(place.target, tag), file)) {
       failed(FinishStep::kExtras, file);
     } else if (record->extras == ExtrasAfter::kNone && !removeIfThere(file)) {
       failed(FinishStep::kExtras, file);
@@ -131,9 +140,6 @@ bool takeBack(const SavePlace& place, std::uint64_t tag, const std::optional<Sav
   };
   remove(savePiece(place.directory, tag, kBackupPiece));
   if (record) {
-    if (record->extras == ExtrasAfter::kFile) {
-      remove(pathInRecord(place.directory, record->newExtras));
-    }
     if (record->version > 0) {
       HistoryFolder history;
       struct stat like {};
@@ -142,9 +148,9 @@ bool takeBack(const SavePlace& place, std::uint64_t tag, const std::optional<Sav
       }
     }
   }
-  // The new extras of a save that died before its record was whole wait
-  // beside the extras file, named for the save.
-  remove(savePiece(directoryOf(extrasFileOf(place.target)), tag, kNewExtrasPiece));
+  // The new extras wait beside the extras file, named for the save,
+  // whether or not its record was whole.
+  remove(newExtrasPiece(place.target, tag));
   remove(savePiece(place.directory, tag, kNewExtrasPiece));
   const int error = errno;
   if (ok) remove(savePiece(place.directory, tag, kRecordPiece));
@@ -168,14 +174,22 @@ std::set<std::uint64_t> tagsIn(const std::string& directory) {
   return tags;
 }
 
+// Whose records a save at `place` may act on: the catalogue's owner's, or
+// the saver's where there is no catalogue yet.
+uid_t ownerAt(const SavePlace& place) {
+  struct stat status;
+  return ::lstat(place.target.c_str(), &status) == 0 ? status.st_uid : ::geteuid();
+}
+
 }  // namespace
 
 bool heldByUnfinishedSave(const SavePlace& place, const std::string& journal) {
   const FileIdentity work = identityAt(journal);
   if (!work.exists()) return false;
+  const uid_t owner = ownerAt(place);
   for (std::uint64_t tag : tagsIn(place.directory)) {
     const std::optional<SaveRecord> record =
-        readSaveRecord(savePiece(place.directory, tag, kRecordPiece));
+        readSaveRecord(savePiece(place.directory, tag, kRecordPiece), owner);
     if (record && record->journal == work && identityAt(place.target).inode == tag) return true;
   }
   return false;
@@ -187,9 +201,10 @@ SaveRecovery recoverSaves(const SavePlace& place) {
   if (tags.empty()) return recovery;
   recovery.outcome = RecoveryOutcome::kDone;
   const FileIdentity catalogue = identityAt(place.target);
+  const uid_t owner = ownerAt(place);
   for (std::uint64_t tag : tags) {
     const std::string recordPiece = savePiece(place.directory, tag, kRecordPiece);
-    const std::optional<SaveRecord> record = readSaveRecord(recordPiece);
+    const std::optional<SaveRecord> record = readSaveRecord(recordPiece, owner);
     const bool recordThere = exists(recordPiece);
     if (catalogue.exists() && catalogue.inode == tag) {
       const FinishReport finish = rollForward(place, tag, record);
