@@ -441,6 +441,10 @@ const char kCannotKeep[] = "quillmere: unsaved work cannot be kept in .quillmere
 
 const JournalFault kJournalFaults[] = {
     {"TheHeaderCannotBeSynced", {"fsync", "", 1, "EIO", "", kJournal}, "Input/output error", -1},
+    // Its name is made durable with it, by the directory's sync: else a
+    // power cut could take the journal and all that it keeps.
+    {"TheJournalsNameCannotBeSynced", {"fsync", "", 1, "EIO", "", "."}, "Input/output error",
+     -1},
     {"TheJournalCannotBeMade", {"openat", "", 2, "EACCES", "", kJournal}, "Permission denied",
      -1},
     {"AnEntryCannotBeWritten", {"write", "", 2, "ENOSPC", "", kJournal},
