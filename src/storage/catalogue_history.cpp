@@ -189,8 +189,7 @@ bool HistoryFolder::fail(HistoryStep step) {
   return false;
 }
 
-bool HistoryFolder::open(const std::string& target, const struct stat& like, bool make) {
-  like_ = like;
+bool HistoryFolder::open(const std::string& target, const struct stat* like) {
   path_ = directoryOf(target) + "/" + kHistoryFolder;
   const std::string& folder = path_;
   const auto openFolder = [&] {
@@ -203,7 +202,7 @@ bool HistoryFolder::open(const std::string& target, const struct stat& like, boo
     removeLeftovers(fd_);
     return true;
   }
-  if (errno != ENOENT || !make) return fail(HistoryStep::kWriteInFolder);
+  if (errno != ENOENT || like == nullptr) return fail(HistoryStep::kWriteInFolder);
   struct stat directory;
   const mode_t mode =
       ::stat(directoryOf(target).c_str(), &directory) == 0 ? directory.st_mode & 07777 : 0700;
@@ -211,7 +210,7 @@ bool HistoryFolder::open(const std::string& target, const struct stat& like, boo
   made_ = true;
   fd_ = openFolder();
   if (fd_ < 0) return fail(HistoryStep::kWriteInFolder);
-  giveOwner(fd_, like_);
+  giveOwner(fd_, *like);
   return true;
 }
 
@@ -280,7 +279,10 @@ bool HistoryFolder::linkVersion(std::int64_t number, const std::string& target,
 }
 
 bool HistoryFolder::holds(std::int64_t number, const FileIdentity& replaced) {
-  return replaced.exists() && identityAt(fd_, std::to_string(number)) == replaced;
+  const FileIdentity version = identityAt(fd_, std::to_string(number));
+  if (version.exists() && version == replaced) return true;
+  if (version.exists() || !replaced.exists()) errno = ENOENT;  // not the file asked for
+  return false;
 }
 
 bool HistoryFolder::holdsUnlogged(std::int64_t number, const FileIdentity& replaced) {
@@ -296,8 +298,10 @@ bool HistoryFolder::logVersion(const HistoryEntry& entry) {
     return ::openat(fd_, kHistoryLog, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   });
   const bool made = fd >= 0;
-  if (made) {
-    copyPermissions(fd, &like_, 0666);  // who may read the catalogue; no one runs it
+  struct stat version;
+  if (made && ::fstatat(fd_, std::to_string(entry.number).c_str(), &version,
+                        AT_SYMLINK_NOFOLLOW) == 0) {
+    copyPermissions(fd, &version, 0666);  // who may read the catalogue; no one runs it
   } else if (errno == EEXIST) {
     fd = retryInterrupted(
         [&] { return ::openat(fd_, kHistoryLog, O_RDWR | O_NOFOLLOW | O_CLOEXEC); });
@@ -378,9 +382,11 @@ void HistoryFolder::trim() {
   std::string kept;
   for (std::size_t i = firstKept; i < entries.size(); ++i) kept += logLine(entries[i]);
   std::string fresh = std::string(kHistoryLog) + ".XXXXXX";
+  struct stat status;
+  if (::fstatat(fd_, kHistoryLog, &status, AT_SYMLINK_NOFOLLOW) != 0) return;
   const int fd = makeNewFileAt(fd_, fresh);
   if (fd < 0) return;  // the version is kept; the old ones stay a while longer
-  const bool written = copyPermissions(fd, &like_, 0666) &&
+  const bool written = copyPermissions(fd, &status, 07777) &&
                        writeFully(fd, kept.data(), kept.size()) == kept.size() &&
                        retryInterrupted([fd] { return ::fsync(fd); }) == 0;
   ::close(fd);

@@ -72,9 +72,10 @@ class HistoryFolder {
   HistoryFolder& operator=(const HistoryFolder&) = delete;
 
   // Opens the folder beside the catalogue file at `target` (links
-  // followed), making it when there is none and `make` says so; its files
-  // are made like `like`, the catalogue's status.
-  bool open(const std::string& target, const struct stat& like, bool make);
+  // followed). With `like` (the catalogue's status), makes it when there
+  // is none, owned like the catalogue. What is made in it takes the owner
+  // and permission bits of the versions it holds.
+  bool open(const std::string& target, const struct stat* like = nullptr);
 
   // The number the next version takes: one more than the highest the log
   // or the folder's files hold. 0 when none is surely free (a log that
@@ -90,8 +91,9 @@ class HistoryFolder {
   // file, and syncs the folder. On failure neither link stays.
   bool linkVersion(std::int64_t number, const std::string& target, const std::string& extras);
 
-  // Whether version `number` is the file `replaced`; and that, with the log
-  // naming no such version yet.
+  // Whether version `number` is the file `replaced` (errno ENOENT when it
+  // is none, or another); and that, with the log naming no such version
+  // yet.
   bool holds(std::int64_t number, const FileIdentity& replaced);
   bool holdsUnlogged(std::int64_t number, const FileIdentity& replaced);
 
@@ -123,7 +125,6 @@ class HistoryFolder {
   int fd_ = -1;
   std::string path_;
   bool made_ = false;
-  struct stat like_ {};
   HistoryProblem problem_;
 };
 

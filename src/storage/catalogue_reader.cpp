@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "system/interrupted.h"
 #include "storage/record_format.h"
+#include "system/interrupted.h"
 
 namespace quillmere {
 

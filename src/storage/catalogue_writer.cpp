@@ -14,11 +14,11 @@
 
 #include "storage/catalogue_history.h"
 #include "storage/catalogue_path.h"
+#include "storage/new_file.h"
+#include "storage/record_format.h"
 #include "storage/save_extras.h"
 #include "storage/save_record.h"
 #include "storage/save_recovery.h"
-#include "storage/new_file.h"
-#include "storage/record_format.h"
 #include "system/interrupted.h"
 #include "system/write_fully.h"
 
@@ -233,12 +233,14 @@ class Save {
     }
     const bool changes = !unchanged || extras.after != ExtrasAfter::kSame;
     if (request_.keepPrevious && old_ != nullptr && changes) {
-      if (history_.open(place_.target, *old_, true)) made.version = history_.nextNumber();
+      if (history_.open(place_.target, old_)) made.version = history_.nextNumber();
       report_.history = history_.problem();
       if (made.version == 0) history_.removeIfEmptyAndMade();
     }
     if (!request_.journal.empty()) {
+      // Work that the save cannot tell would be offered again after it.
       made.journal = identityAt(request_.journal);
+      if (!made.journal.exists() && errno != ENOENT) return fail(SaveOutcome::kDataFailed);
       made.journalPath = pathForRecord(place_.directory, request_.journal);
     }
     // A save that keeps nothing of the old file, and changes nothing but

@@ -46,7 +46,13 @@ bool syncDirectoryAt(const std::string& directory) {
 BackupReport placeBackup(const SavePlace& place, const std::string& piece) {
   BackupReport report;  // kNotAsked: placed already, or none asked for
   struct stat status;
-  if (::lstat(piece.c_str(), &status) != 0) return report;
+  if (::lstat(piece.c_str(), &status) != 0) {
+    if (errno != ENOENT) {
+      report.outcome = BackupOutcome::kFailed;
+      report.error = errno;
+    }
+    return report;
+  }
   if (!S_ISREG(status.st_mode) ||
       (status.st_uid != ownerAt(place) && status.st_uid != ::geteuid())) {
     report.outcome = BackupOutcome::kLeftAlone;
@@ -67,6 +73,29 @@ BackupReport placeBackup(const SavePlace& place, const std::string& piece) {
   report.outcome = BackupOutcome::kKept;
   report.olderRemains = false;
   return report;
+}
+
+// The version's line in the log. A version whose link the save could not
+// make (and said so) is none to log; any other step that fails means no
+// version was kept, as `report` then says.
+void logVersion(const SavePlace& place, const SaveRecord& record, FinishReport& report) {
+  HistoryFolder history;
+  if (!history.open(place.target)) {
+    if (history.problem().error != ENOENT) report.history = history.problem();
+    return;
+  }
+  if (!history.holds(record.version, record.replaced)) {
+    if (errno != ENOENT) report.history = {HistoryStep::kWriteLog, errno};
+    return;
+  }
+  if (history.logVersion({record.version, record.time, record.change})) return;
+  report.history = history.problem();
+  // No line names it, so no version was kept. The file goes when
+  // CATALOGUE~ holds the same one; otherwise it stays, the only copy, and
+  // the next line the log takes names it.
+  if (identityAt(place.target + "~") == record.replaced) {
+    history.dropVersion(record.version, record.replaced);
+  }
 }
 
 }  // namespace
@@ -102,25 +131,14 @@ FinishReport rollForward(const SavePlace& place, std::uint64_t tag,
                         record->replaced);
     if (keptElsewhere) ::unlink(backupPiece.c_str());
   }
-  if (record && record->version > 0) {
-    HistoryFolder history;
-    struct stat like {};
-    // A version whose link the save could not make is no version to log.
-    if (::stat(place.target.c_str(), &like) == 0 && history.open(place.target, like, false) &&
-        history.holds(record->version, record->replaced) &&
-        !history.logVersion({record->version, record->time, record->change})) {
-      report.history = history.problem();
-      // No line names it, so no version was kept. The file goes when
-      // CATALOGUE~ holds the same one; otherwise it stays, the only copy,
-      // and the next line the log takes names it.
-      if (identityAt(place.target + "~") == record->replaced) {
-        history.dropVersion(record->version, record->replaced);
-      }
-    }
-  }
+  if (record && record->version > 0) logVersion(place, *record, report);
   if (record && record->journal.exists()) {
+    // Only the very file the save made whole goes: work begun since is
+    // another file.
     const std::string journal = pathInRecord(place.directory, record->journalPath);
-    if (identityAt(journal) == record->journal && ::unlink(journal.c_str()) != 0) {
+    const FileIdentity now = identityAt(journal);
+    if (now.exists() ? now == record->journal && ::unlink(journal.c_str()) != 0
+                     : errno != ENOENT) {
       failed(FinishStep::kJournal, journal);
     }
   }
@@ -142,10 +160,7 @@ bool takeBack(const SavePlace& place, std::uint64_t tag, const std::optional<Sav
   if (record) {
     if (record->version > 0) {
       HistoryFolder history;
-      struct stat like {};
-      if (::lstat(place.target.c_str(), &like) == 0 && history.open(place.target, like, false)) {
-        history.dropVersion(record->version, record->replaced);
-      }
+      if (history.open(place.target)) history.dropVersion(record->version, record->replaced);
     }
   }
   // The new extras wait beside the extras file, named for the save,

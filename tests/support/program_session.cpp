@@ -560,6 +560,13 @@ Outcome runProgram(const Session& session) {
   return runWith(session, injectionsFor(session));
 }
 
+Outcome runInjecting(const Session& session, const std::vector<std::string>& injections) {
+  std::vector<std::string> wrapper{"strace", "-f", kStraceQuiet};
+  for (const std::string& injection : injections) wrapper.insert(wrapper.end(), {"-e", injection});
+  wrapper.insert(wrapper.end(), {"-o", "/dev/null"});
+  return runWith(session, wrapper);
+}
+
 Outcome runTraced(const Session& session, const std::string& syscalls,
                   std::vector<std::string>& trace) {
   const std::string logs = makeDirectory();

@@ -139,6 +139,11 @@ inline Session commandSession(std::vector<std::string> args, std::string catalog
 // cursor movement included), `unsentKeys` the keys of steps never reached.
 Outcome runAtTerminal(const TerminalSession& session);
 
+// Runs the session under strace with `injections` as they are: strace's
+// own -e inject=... arguments, whose calls the caller counted in a trace
+// of the same session (runTraced).
+Outcome runInjecting(const Session& session, const std::vector<std::string>& injections);
+
 // Runs the session under strace, tracing `syscalls` (strace -f -y -e
 // trace=...), and gives the trace's lines in `trace`.
 Outcome runTraced(const Session& session, const std::string& syscalls,
