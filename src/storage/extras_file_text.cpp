@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <optional>
 
@@ -47,12 +48,16 @@ ExtrasText readExtrasText(const std::string& path, std::string& text) {
     errno = S_ISREG(status.st_mode) ? EFBIG : S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
     outcome = ExtrasText::kUnreadable;
   }
-  char piece[64 * 1024];
+  // Read straight into `text`, not through a buffer on the stack: a stack
+  // that must grow once memory has run out ends the program by SIGSEGV.
+  constexpr std::size_t kPiece = 64 * 1024;
   while (outcome == ExtrasText::kRead) {
-    const ssize_t got = retryInterrupted([&] { return ::read(fd, piece, sizeof piece); });
+    const std::size_t held = text.size();
+    text.resize(held + kPiece);
+    const ssize_t got = retryInterrupted([&] { return ::read(fd, text.data() + held, kPiece); });
+    text.resize(held + static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
     if (got < 0) outcome = ExtrasText::kUnreadable;
     if (got <= 0) break;
-    text.append(piece, static_cast<std::size_t>(got));
   }
   const int error = errno;
   ::close(fd);
