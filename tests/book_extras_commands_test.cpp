@@ -278,6 +278,52 @@ TEST_F(ExtrasTest, ExportAndImportIntoAFreshCatalogueBringEveryExtraBack) {
   removeTree(other);
 }
 
+// The date a book was last finished and the year its work first came out
+// go wherever the other extras go: set, show, JSON, terms, sorting, and
+// an export imported again; an export of the twelve extras before them
+// still comes in.
+TEST_F(ExtrasTest, TheDateLastReadAndTheYearFirstPublishedAreExtrasLikeTheOthers) {
+  ok({"set", "1", "read-on=2020-10-25", "first-published=1965"});
+  ok({"set", "2", "first-published=1815"});
+  ok({"set", "3", "first-published=-50", "read-on=2021-01-02"});
+  EXPECT_EQ(ok({"show", "3"}).output,
+            "Number: 3\nTitle: Ulysses\nAuthor: James Joyce\nPublisher: Shakespeare and "
+            "Company\nGenre: Novel\nYear: 1922\nEdition: 1\nPages: 732\nRead on: 2021-01-02\n"
+            "First published: -50\n");
+  EXPECT_EQ(nlohmann::json::parse(
+                ok({"list", "--fields", "number,read-on,first-published", "--format", "json"})
+                    .output),
+            (nlohmann::json{{{"number", 1}, {"read-on", "2020-10-25"}, {"first-published", 1965}},
+                            {{"number", 2}, {"read-on", nullptr}, {"first-published", 1815}},
+                            {{"number", 3}, {"read-on", "2021-01-02"}, {"first-published", -50}}}));
+  EXPECT_EQ(found({"first-published:1800..1970"}), "1 2");
+  EXPECT_EQ(found({"read-on:2020"}), "1");
+  EXPECT_EQ(found({"--sort", "first-published"}), "3 2 1") << "by value, the year before 0 first";
+  for (const std::string refused : {"read-on=2020/10/25", "first-published=1965.0",
+                                     "first-published=19650"}) {
+    const ToolOutcome got = run({"set", "1", refused});
+    EXPECT_EQ(got.status, 2) << refused;
+    EXPECT_EQ(got.errors.rfind("quillmere: " + refused.substr(0, refused.find('=')) + ": ", 0), 0u)
+        << got.errors;
+  }
+  EXPECT_EQ(run({"list", "first-published:x"}).status, 2);
+
+  ok({"export", "books.csv"});
+  const std::string other = makeDirectory();
+  writeFile(other + "/books.csv", *get("books.csv"));
+  EXPECT_EQ(runCommand(other, {"import", "books.csv"}).status, 0);
+  auto there = extrasByTitle(other);
+  EXPECT_EQ(there["Dune"]["read-on"], "2020-10-25");
+  EXPECT_EQ(there["Ulysses"]["first-published"], -50);
+  writeFile(other + "/twelve.csv",
+            "Number,Title,Author,Publisher,Genre,Year,Edition,Pages,Status,Wanted,Lent to,"
+            "Lent since,Shelf,Series,Series number,ISBN,Rating,Tags,Notes,Added\r\n"
+            "1,Emma,Jane Austen,Penguin,Novel,2003,1,474,read,,,,,,,,4,,,2019-01-02\r\n");
+  EXPECT_EQ(runCommand(other, {"import", "twelve.csv"}).status, 0);
+  EXPECT_EQ(extrasByTitle(other)["Emma"]["added"], "2019-01-02");
+  removeTree(other);
+}
+
 TEST_F(ExtrasTest, RemoveTakesABooksExtrasAndTheOthersMoveWithTheirBooks) {
   ok({"set", "1", "status=read"});
   ok({"set", "2", "status=unread"});

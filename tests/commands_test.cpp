@@ -56,9 +56,9 @@ TEST_F(CommandTest, ListWritesEveryBookInEachFormat) {
   EXPECT_EQ(tsvOut.output, kTsvHeader + tsv(1, kDune) + tsv(2, kEmma));
   EXPECT_EQ(run({"list", "--format", "csv"}).output,
             "Number,Title,Author,Publisher,Genre,Year,Edition,Pages,Status,Wanted,Lent to,"
-            "Lent since,Shelf,Series,Series number,ISBN,Rating,Tags,Notes,Added\r\n"
-            "1,Dune,Frank Herbert,Chilton,SF,1965,1,412,,,,,,,,,,,,\r\n"
-            "2,Emma,Jane Austen,John Murray,Novel,1815,1,474,,,,,,,,,,,,\r\n");
+            "Lent since,Shelf,Series,Series number,ISBN,Rating,Tags,Notes,Added,Read on,First published\r\n"
+            "1,Dune,Frank Herbert,Chilton,SF,1965,1,412,,,,,,,,,,,,,,\r\n"
+            "2,Emma,Jane Austen,John Murray,Novel,1815,1,474,,,,,,,,,,,,,,\r\n");
   EXPECT_EQ(run({"list", "--format", "table"}).output,
             "Number  Title  Author         Publisher    Genre  Year  Edition  Pages\n"
             "     1  Dune   Frank Herbert  Chilton      SF     1965        1    412\n"

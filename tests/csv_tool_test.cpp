@@ -23,9 +23,9 @@ using ::quillmere::testing::PrintTo;  // rows show by name
 
 const std::string kHeader =
     "Number,Title,Author,Publisher,Genre,Year,Edition,Pages,Status,Wanted,Lent to,Lent since,"
-    "Shelf,Series,Series number,ISBN,Rating,Tags,Notes,Added\r\n";
+    "Shelf,Series,Series number,ISBN,Rating,Tags,Notes,Added,Read on,First published\r\n";
 // A row's cells for a book with no extras.
-const std::string kNoExtras = ",,,,,,,,,,,,";
+const std::string kNoExtras = ",,,,,,,,,,,,,,";
 const std::string kImportHeader = "Title,Author,Publisher,Genre,Copyright,Edition,Pages\n";
 
 const StoredBook kDune{"Dune", "Frank Herbert", "Chilton, Inc.", "Science Fiction", 1965, 1, 412};

@@ -76,7 +76,30 @@ std::optional<std::string> checkedSeriesNumber(std::string_view text, std::strin
   return out;
 }
 
+// A year: -9999 to 9999, written as a whole number ("0965" is 965).
+std::optional<std::string> checkedYear(std::string_view text, std::string& problem) {
+  const bool before = !text.empty() && text.front() == '-';
+  std::string_view digits = before ? text.substr(1) : text;
+  if (digits.empty() || digits.size() > 4 || !std::all_of(digits.begin(), digits.end(), isDigit)) {
+    problem = "a year is a whole number such as 1965, or -50 for 50 BC";
+    return std::nullopt;
+  }
+  while (digits.size() > 1 && digits.front() == '0') digits.remove_prefix(1);
+  const bool zero = digits == "0";
+  return (before && !zero ? "-" : "") + std::string(digits);
+}
+
 }  // namespace
+
+std::string extraNames(std::string_view separator, std::initializer_list<ExtraField> leftOut) {
+  std::string names;
+  for (const ExtraFieldName& row : kExtraFields) {
+    if (std::find(leftOut.begin(), leftOut.end(), row.field) != leftOut.end()) continue;
+    if (!names.empty()) names += separator;
+    names += row.name;
+  }
+  return names;
+}
 
 std::optional<ExtraField> extraFieldNamed(std::string_view name) {
   for (const ExtraFieldName& row : kExtraFields) {
@@ -142,11 +165,14 @@ std::optional<std::string> checkedExtra(ExtraField field, std::string_view text,
     }
     case ExtraField::kLentSince:
     case ExtraField::kAdded:
+    case ExtraField::kReadOn:
       if (isCalendarDate(given)) return std::string(given);
       problem = "a date is written YYYY-MM-DD, and must be on the calendar";
       return std::nullopt;
     case ExtraField::kSeriesNumber:
       return checkedSeriesNumber(given, problem);
+    case ExtraField::kFirstPublished:
+      return checkedYear(given, problem);
     case ExtraField::kIsbn:
       return checkedIsbn(given, problem);
     case ExtraField::kRating:

@@ -19,7 +19,8 @@ constexpr const char kExportHeader[] = "Number,Title,Author,Publisher,Genre,Year
 // The books' extras, after them; an export without them is read all the
 // same.
 constexpr const char kExtrasHeader[] =
-    "Status,Wanted,Lent to,Lent since,Shelf,Series,Series number,ISBN,Rating,Tags,Notes,Added";
+    "Status,Wanted,Lent to,Lent since,Shelf,Series,Series number,ISBN,Rating,Tags,Notes,Added,"
+    "Read on,First published";
 
 // How an export writes texts: byte for byte, or with a ' before one that
 // a spreadsheet would take for a formula (one that begins with = + - @,

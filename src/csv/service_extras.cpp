@@ -68,6 +68,7 @@ constexpr ExtraColumn kOurs[] = {
     {F::kSeriesNumber, R::kText, {"Series number"}}, {F::kIsbn, R::kText, {"ISBN"}},
     {F::kRating, R::kText, {"Rating"}},          {F::kTags, R::kText, {"Tags"}},
     {F::kNotes, R::kText, {"Notes"}},            {F::kAdded, R::kText, {"Added"}},
+    {F::kReadOn, R::kText, {"Read on"}},         {F::kFirstPublished, R::kText, {"First published"}},
 };
 
 std::vector<std::string_view> items(std::string_view list, std::string_view separators) {
