@@ -237,7 +237,8 @@ TEST_F(ServiceImportTest, AFileInWindows1252IsReadAsSuchAndSaid) {
   ToolOutcome got = run({"import", "in.csv"});
   EXPECT_EQ(got.status, 0);
   EXPECT_EQ(got.errors,
-            "in.csv:3: warning: the file is not UTF-8; it is read as Windows-1252 (Latin-1)\n"
+            "in.csv:3: warning: Author, Publisher and Bookshelves are not UTF-8, and are read as "
+            "Windows-1252\n"
             "in.csv: not kept: Book Id (the catalogue has no field for them)\n");
   EXPECT_EQ(get("CATALOGUE"),
             fileImage({{"Dune", "Frank Herbert", "Ace", "", 2005, 0, 604},
@@ -251,7 +252,7 @@ TEST_F(ServiceImportTest, AWindows1252ByteThatBeginsAFieldIsReadAsSuch) {
   ToolOutcome got = run({"import", "in.csv"});
   EXPECT_EQ(got.status, 0);
   EXPECT_EQ(got.errors,
-            "in.csv:2: warning: the file is not UTF-8; it is read as Windows-1252 (Latin-1)\n"
+            "in.csv:2: warning: Title is not UTF-8, and is read as Windows-1252\n"
             "in.csv: not kept: Book Id (the catalogue has no field for them)\n");
   EXPECT_EQ(get("CATALOGUE"),
             fileImage({{"\xc3\x89tranger", "Albert Camus", "Gallimard", "", 1942, 0, 185}}));
@@ -268,19 +269,34 @@ TEST_F(ServiceImportTest, AValueNotKeptIsShownByItsBeginning) {
                             "\" cannot be kept as its isbn; it is left out\n");
 }
 
-// 0x80 too, the lowest byte beyond ASCII.
-TEST_F(ServiceImportTest, AStrayByteInAUtf8FileBecomesUFFFDAndIsSaid) {
+// Each field for itself: a line of UTF-8 names is read as it is, whatever
+// the next line holds; a field of UTF-8 with a stray byte (0x80 too, the
+// lowest beyond ASCII) has it made U+FFFD, and a field of Windows-1252
+// beside it is read as such, in one warning for the line.
+TEST_F(ServiceImportTest, EachFieldIsReadForItselfAndEachLineSaysWhichWereNotUtf8) {
   put("in.csv", kStoryGraph + "Cien a\xc3\xb1os de soledad,Gabriel Garc\xc3\xad" "a M\xc3\xa1rquez,x,"
-                              "read,\nLes Chants de Maldoror\x80,Lautr\xE2" "eamont,y,read,\n");
+                              "read,\nMaldoror \xc3\xa9" "dition\x80,Lautr\xE9" "amont,y,read,\n"
+                              "C\xc3\xa9line,Louis-Ferdinand C\xc3\xa9line,z,read,\n");
   ToolOutcome got = run({"import", "in.csv"});
   EXPECT_EQ(got.status, 0);
   EXPECT_EQ(got.errors,
-            "in.csv:3: warning: bytes that are not UTF-8 became U+FFFD\n");
+            "in.csv:3: warning: Authors is not UTF-8, and is read as Windows-1252; Title holds "
+            "bytes that are not UTF-8, which became U+FFFD\n");
   EXPECT_EQ(get("CATALOGUE"),
             fileImage({{"Cien a\xc3\xb1os de soledad", "Gabriel Garc\xc3\xad" "a M\xc3\xa1rquez", "",
                         "", 0, 0, 0},
-                       {"Les Chants de Maldoror\xef\xbf\xbd", "Lautr\xef\xbf\xbd" "eamont", "", "", 0,
-                        0, 0}}));
+                       {"Maldoror \xc3\xa9" "dition\xef\xbf\xbd", "Lautr\xc3\xa9" "amont", "", "", 0,
+                        0, 0},
+                       {"C\xc3\xa9line", "Louis-Ferdinand C\xc3\xa9line", "", "", 0, 0, 0}}));
+}
+
+// A column that no field takes is never seen again, so what its bytes
+// are goes unsaid.
+TEST_F(ServiceImportTest, BytesNotUtf8InAColumnNotKeptAreNotWarnedOf) {
+  put("in.csv", "Title,Authors,Read Status,Review\nDune,Frank Herbert,read,tr\xE8s bien\n");
+  ToolOutcome got = run({"import", "in.csv"});
+  EXPECT_EQ(got.status, 0);
+  EXPECT_EQ(got.errors, "in.csv: not kept: Review (the catalogue has no field for them)\n");
 }
 
 // aNobii's "Number of pages" once made its export look like Goodreads'.

@@ -357,18 +357,31 @@ class Import {
     plan(row, what);
   }
 
-  // A service's text made UTF-8, and said.
+  // A service's text made UTF-8, and said once a line, naming the columns
+  // that the catalogue keeps something of (what no field takes is never
+  // seen again).
   void mendText(csv::CsvRow& row) {
-    switch (text_.mend(row.fields)) {
-      case csv::ServiceText::Mended::kNothing: break;
-      case csv::ServiceText::Mended::kFromWindows1252:
-        tell(warnings_, row,
-             "warning: the file is not UTF-8; it is read as Windows-1252 (Latin-1)");
-        break;
-      case csv::ServiceText::Mended::kStrayBytes:
-        tell(warnings_, row, "warning: bytes that are not UTF-8 became U+FFFD");
-        break;
-    }
+    const csv::ServiceText::Mended mended = text_.mend(row.fields);
+    if (!mended.any()) return;
+    const auto names = [&](const std::vector<std::size_t>& fields, std::string_view one,
+                           std::string_view many) {
+      std::vector<std::string> kept;
+      for (std::size_t i : fields) {
+        if (i < unkept_.size() && !unkept_[i]) kept.push_back(inCaretNotation(header_[i]));
+      }
+      std::string out;
+      for (std::size_t i = 0; i < kept.size(); ++i) {
+        out += (i == 0 ? "" : i + 1 == kept.size() ? " and " : ", ") + kept[i];
+      }
+      return out.empty() ? out : out + std::string(kept.size() == 1 ? one : many);
+    };
+    std::string said = names(mended.fromWindows1252, " is not UTF-8, and is read as Windows-1252",
+                             " are not UTF-8, and are read as Windows-1252");
+    const std::string stray = names(mended.strayBytes,
+                                    " holds bytes that are not UTF-8, which became U+FFFD",
+                                    " hold bytes that are not UTF-8, which became U+FFFD");
+    if (!stray.empty()) said += (said.empty() ? "" : "; ") + stray;
+    if (!said.empty()) tell(warnings_, row, "warning: " + said);
   }
 
   // The number of a book held before the import that this row is, taken
@@ -427,6 +440,7 @@ class Import {
     }
     header_ = row.fields;
     hasData_.assign(header_.size(), false);
+    unkept_ = columns_->unkept();
     return columns_->usable();
   }
 
@@ -486,6 +500,7 @@ class Import {
   std::optional<csv::BookColumns> columns_;
   std::vector<std::string> header_;
   std::vector<bool> hasData_;  // of each column, in the rows read
+  std::vector<bool> unkept_;   // of each column: no field takes anything of it
   csv::ServiceText text_;
   std::vector<BookIdentity> before_;
   std::map<std::string, std::vector<std::int32_t>> beforeByTitle_;
