@@ -702,10 +702,11 @@ INSTANTIATE_TEST_SUITE_P(
             "2018/07/01,\"currently-reading, classics\",,currently-reading,,,,1,1\n",
             {{{"status", "unread"}, {"wanted", true}, {"series", "Dune"}, {"series-number", "3"},
               {"isbn", "9780441172719"}, {"rating", 4}, {"tags", {"sci-fi"}},
-              {"notes", "a gift"}, {"added", "2013-05-02"}},
-             {{"status", "read"}, {"added", "2019-12-01"}},
+              {"notes", "a gift"}, {"added", "2013-05-02"}, {"first-published", 1976}},
+             {{"status", "read"}, {"added", "2019-12-01"}, {"read-on", "2020-01-05"},
+              {"first-published", 1815}},
              {{"status", "reading"}, {"rating", 2}, {"tags", {"classics"}},
-              {"added", "2018-07-01"}}}},
+              {"added", "2018-07-01"}, {"first-published", 1922}}}},
         ServiceCase{"StoryGraph",
                     "Title,Authors,Contributors,ISBN/UID,Format,Read Status,Date Added,"
                     "Last Date Read,Dates Read,Read Count,Moods,Pace,Character- or Plot-Driven?,"
@@ -776,11 +777,15 @@ TEST_F(ExtrasTest, ADuplicateSkippedCompletesTheExtrasItLacksAndChangesNoneSet) 
                 "Dune,Frank Herbert,9780441172719,read,5\n");
   const ToolOutcome got = ok({"import", "in.csv"});
   EXPECT_EQ(got.output, "Imported 0 books; 1 already in the catalogue was skipped; 1 book held "
-                        "was completed with the extras of its row; the catalogue holds 3.\n");
+                        "was completed with the extras of its row; 1 book held has another "
+                        "status, rating or shelf in the file; import --update takes the file's; "
+                        "the catalogue holds 3.\n");
   const nlohmann::json dune = extrasByTitle(dir_)["Dune"];
   EXPECT_EQ(dune, (nlohmann::json{{"status", "read"}, {"isbn", "9780441172719"}, {"rating", 2}}));
   EXPECT_EQ(ok({"import", "in.csv"}).output,
-            "Imported 0 books; 1 already in the catalogue was skipped; the catalogue holds 3.\n");
+            "Imported 0 books; 1 already in the catalogue was skipped; 1 book held has another "
+            "status, rating or shelf in the file; import --update takes the file's; the "
+            "catalogue holds 3.\n");
 }
 
 }  // namespace

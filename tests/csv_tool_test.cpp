@@ -186,7 +186,7 @@ TEST_F(CsvToolTest, AGoodreadsExportComesInWithItsFields) {
   EXPECT_EQ(outcome.errors, "goodreads_library_export.csv:4-5: note: one row from 2 lines, where "
                             "a quoted field holds line ends\n"
                             "goodreads_library_export.csv: not kept: Book Id, Author l-f, "
-                            "Average Rating, Binding, Date Read, Bookshelves with positions, My "
+                            "Average Rating, Binding, Bookshelves with positions, My "
                             "Review, Read Count, Owned Copies (the catalogue has no field for "
                             "them)\n");
   EXPECT_EQ(outcome.output, "Imported 3 books; the catalogue holds 3.\n");

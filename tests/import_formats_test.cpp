@@ -193,7 +193,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "\"\",\"Harper\",\"\",\" \"\n",
                    {{"The Left Hand of Darkness", "Le Guin, Ursula K.", "Ace", "", 1969, 2, 286},
                     {"The Dispossessed", "Le Guin, Ursula K.", "Harper", "", 1974, 0, 0}},
-                   "in.csv: not kept: Key, ISBN (the catalogue has no field for them)\n",
+                   "in.csv: not kept: Key (the catalogue has no field for them)\n",
                    "; 1 item that is not a book was left out"},
         // calibre, with only some of its fields chosen, and a BOM.
         FormatCase{"CalibreWithSomeFields",

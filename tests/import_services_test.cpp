@@ -133,10 +133,9 @@ TEST_F(ServiceImportTest, MoreBooksThanFitSaysHowManyAndWhatToDo) {
   EXPECT_EQ(got.status, 0);
   EXPECT_EQ(got.output, "Imported 1000 books; 200 refused rows went to in-rejects.csv; the "
                         "catalogue holds 1000.\n");
-  EXPECT_EQ(got.errors.substr(0, got.errors.find('\n') + 1),
-            "in.csv:1002: refused: this book would be number 1001, past the catalogue's limit "
-            "of 1000 books\n");
-  EXPECT_NE(got.errors.find("in.csv: \u2026 and 100 more refused rows\n"), std::string::npos);
+  // One line for the rows past the room, not one each.
+  EXPECT_EQ(got.errors, "in.csv: 200 rows from line 1002 on found no room, as the catalogue "
+                        "holds at most 1000 books, and went to in-rejects.csv\n");
   EXPECT_EQ(get("CATALOGUE"), fileImage(manyBooks(1, 1000)));
   const std::optional<std::string> rejects = get("in-rejects.csv");
   ASSERT_TRUE(rejects.has_value());
@@ -144,6 +143,51 @@ TEST_F(ServiceImportTest, MoreBooksThanFitSaysHowManyAndWhatToDo) {
   EXPECT_EQ(rejects->substr(0, rejects->find("\r\n", rejects->find("\r\n") + 2)),
             "Title,Author,Publisher,Genre,Year,Edition,Pages,Problem\r\nBook 1001,A,P,G,1,2,3,"
             "\"this book would be number 1001, past the catalogue's limit of 1000 books\"");
+}
+
+// A dry run lists the books that fit, then one line for the rest; it
+// writes nothing, the rejects file least of all.
+TEST_F(ServiceImportTest, ADryRunPastTheRoomListsWhatFitsThenOneLine) {
+  put("CATALOGUE", fileImage(manyBooks(1, 998)));
+  put("in.csv", kOurHeader + manyRows(2001, 2005));
+  ToolOutcome got = run({"import", "--dry-run", "--skip-bad", "in.csv"});
+  EXPECT_EQ(got.status, 0) << got.errors;
+  EXPECT_EQ(got.output, "in.csv:2: add \"Book 2001\"\nin.csv:3: add \"Book 2002\"\n"
+                        "in.csv: 3 rows from line 4 on found no room, as the catalogue holds at "
+                        "most 1000 books, and would go to in-rejects.csv\n"
+                        "Would import 2 books; 3 refused rows would go to in-rejects.csv; the "
+                        "catalogue would hold 1000.\n");
+  EXPECT_EQ(get("in-rejects.csv"), std::nullopt);
+  EXPECT_EQ(files(), (std::vector<std::string>{"CATALOGUE", "in.csv"}));
+}
+
+// A catalogue that is full is said to be, with what can be done, and
+// not as rows that --skip-bad would refuse: it would take none of them.
+TEST_F(ServiceImportTest, AFullCatalogueIsSaidPlainlyWithWhatCanBeDone) {
+  const std::string full = fileImage(manyBooks(1, 1000));
+  put("CATALOGUE", full);
+  put("in.csv", kOurHeader + manyRows(2001, 2078) + manyRows(1, 1));
+  const std::string said =
+      "in.csv: nothing was imported: the catalogue is full, holding 1000 books, the most it "
+      "can, and the file has 78 more; to make room, remove books (quillmere remove), take back "
+      "an import (quillmere undo), or import into a catalogue in another directory (quillmere "
+      "-C DIR import ...)\n";
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"import", "in.csv"},
+        std::vector<std::string>{"import", "--skip-bad", "in.csv"}}) {
+    ToolOutcome got = run(args);
+    EXPECT_EQ(got.status, 1) << args[1];
+    EXPECT_EQ(got.output, "");
+    EXPECT_EQ(got.errors, said) << args[1];
+    EXPECT_EQ(get("CATALOGUE"), full);
+    EXPECT_EQ(get("in-rejects.csv"), std::nullopt);
+  }
+  // A file of books it holds already needs no room.
+  put("held.csv", kOurHeader + manyRows(1, 3));
+  ToolOutcome held = run({"import", "held.csv"});
+  EXPECT_EQ(held.status, 0) << held.errors;
+  EXPECT_EQ(held.output, "Imported 0 books; 3 already in the catalogue were skipped; the "
+                         "catalogue holds 1000.\n");
 }
 
 const std::string kGoodreads =

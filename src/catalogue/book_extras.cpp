@@ -129,6 +129,15 @@ bool isCalendarDate(std::string_view text) {
   return day <= kDays[month - 1] + (month == 2 && leap ? 1 : 0);
 }
 
+std::string isbn13Of(std::string_view isbn) {
+  if (isbn.size() != 10) return std::string(isbn);
+  std::string thirteen = "978" + std::string(isbn.substr(0, 9));
+  int sum = 0;
+  for (std::size_t i = 0; i < 12; ++i) sum += (thirteen[i] - '0') * (i % 2 == 0 ? 1 : 3);
+  thirteen += static_cast<char>('0' + (10 - sum % 10) % 10);
+  return thirteen;
+}
+
 std::vector<std::string> tagsOf(std::string_view value) {
   std::vector<std::string> tags;
   while (!value.empty()) {

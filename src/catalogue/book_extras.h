@@ -91,6 +91,11 @@ struct BookExtras {
 std::optional<std::string> checkedExtra(ExtraField field, std::string_view text,
                                         std::string& problem);
 
+// The ISBN-13 of an ISBN as checkedExtra keeps it: an ISBN-10 is the
+// same number with 978 before it and its check digit made again, so that
+// the two forms of one book's ISBN compare equal.
+std::string isbn13Of(std::string_view isbn);
+
 // The tags of a tags value, in order.
 std::vector<std::string> tagsOf(std::string_view value);
 

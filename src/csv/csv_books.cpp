@@ -609,7 +609,8 @@ RowReading BookColumns::read(const CsvRow& row, Book& book, bool cut) const {
   return reading;
 }
 
-BookExtras BookColumns::readExtras(const CsvRow& row, std::vector<CsvProblem>& warnings) const {
+BookExtras BookColumns::readExtras(const CsvRow& row, std::vector<CsvProblem>& warnings,
+                                   std::vector<PendingDate>& pending) const {
   if (format_ == nullptr || row.fields.size() != names_.size()) return {};
   const CellNamed cell = [&](std::string_view column) -> std::optional<std::string_view> {
     const auto at = std::find(folded_.begin(), folded_.end(), folded(column));
@@ -617,7 +618,7 @@ BookExtras BookColumns::readExtras(const CsvRow& row, std::vector<CsvProblem>& w
     return row.fields[static_cast<std::size_t>(at - folded_.begin())];
   };
   std::vector<std::string> said;
-  BookExtras extras = readServiceExtras(serviceExtras(format_->name), cell, said);
+  BookExtras extras = readServiceExtras(serviceExtras(format_->name), cell, said, pending);
   for (std::string& warning : said) warnings.push_back({row.line, std::move(warning)});
   return extras;
 }

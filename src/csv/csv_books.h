@@ -9,6 +9,7 @@
 #include "catalogue/book.h"
 #include "catalogue/book_extras.h"
 #include "csv/csv_text.h"
+#include "csv/service_extras.h"
 #include "matching/same_book.h"
 
 namespace quillmere::csv {
@@ -79,8 +80,10 @@ class BookColumns {
   RowReading read(const CsvRow& row, Book& book, bool cut) const;
 
   // The extras the row gives its book (status, ISBN, rating, ...), as its
-  // format has them; a value that cannot be kept goes to `warnings`.
-  BookExtras readExtras(const CsvRow& row, std::vector<CsvProblem>& warnings) const;
+  // format has them; a value that cannot be kept goes to `warnings`, and
+  // a date whose reading the file decides to `pending`.
+  BookExtras readExtras(const CsvRow& row, std::vector<CsvProblem>& warnings,
+                        std::vector<PendingDate>& pending) const;
 
   // A genre from a list of Goodreads shelves: the first that names no
   // reading state, no year and not `exclusive`; empty when none does.
