@@ -756,6 +756,75 @@ INSTANTIATE_TEST_SUITE_P(
                     {{{"status", "read"}, {"isbn", "9780441569595"}, {"rating", 4},
                       {"tags", {"cyberpunk", "sf"}}, {"notes", "signed"}, {"added", "2020-03-04"}},
                      {{"status", "unread"}, {"added", "2020-03-05"}}}},
+        ServiceCase{"BookBuddy",
+                    "Title,Series,Volume,Author,Publisher,Year Published,Original Year Published,"
+                    "Genre,ISBN,Rating,Status,Status Incompleted Reason,Date Finished,Loaned To,"
+                    "Date Loaned,Date Added,Tags,Notes,Wish List,Google VolumeID\n"
+                    "Dune,Dune,1,Frank Herbert,Ace,2005,1965,SF,9780441013593,3.500000,Read,,"
+                    "2018/06/11,Ana,2019/01/02,2018/06/10 01:26:51.329838037,\"sf, classic\","
+                    "signed,0,x\n"
+                    "Emma,,,Jane Austen,Penguin,2003,,Novel,,0.000000,Unread,,,,,"
+                    "2019/08/03 17:36:48.8,,,1,y\n",
+                    {{{"status", "read"}, {"series", "Dune"}, {"series-number", "1"},
+                      {"isbn", "9780441013593"}, {"rating", 4}, {"tags", {"sf", "classic"}},
+                      {"notes", "signed"}, {"lent-to", "Ana"}, {"lent-since", "2019-01-02"},
+                      {"added", "2018-06-10"}, {"read-on", "2018-06-11"},
+                      {"first-published", 1965}},
+                     {{"status", "unread"}, {"wanted", true}, {"added", "2019-08-03"}}}},
+        ServiceCase{"Openreads",
+                    "title,subtitle,author,description,status,favourite,deleted,rating,pages,"
+                    "publication_year,isbn,olid,tags,my_review,notes,book_format,readings,"
+                    "date_added,date_modified\n"
+                    "The Divide,,Jason Hickel,,finished,false,false,4,,2017,9781786090034,,"
+                    "owned|essays,,a note,paperback,\"2023-01-02T00:00:00.000|2023-02-01T00:00:00.000|;"
+                    "2023-10-12T00:00:00.000|2023-11-15T00:00:00.000|\",2024-03-01T13:01:12.938,\n"
+                    "Wild Flowers Electric Beasts,,Alina Leonova,,planned,false,false,,,2023,,,,,,"
+                    "paperback,,2024-03-01T13:01:12.937,\n",
+                    {{{"status", "read"}, {"isbn", "9781786090034"}, {"rating", 4},
+                      {"tags", {"owned", "essays"}}, {"notes", "a note"}, {"added", "2024-03-01"},
+                      {"read-on", "2023-11-15"}},
+                     {{"status", "unread"}, {"added", "2024-03-01"}}}},
+        ServiceCase{"Inventaire",
+                    "Item URL,Item notes,Item created,Shelves,Edition ISBN-13,Edition ISBN-10,"
+                    "Edition title,Authors labels,Series labels,Works Series ordinals\n"
+                    "https://inventaire.io/items/1,lent once,2019-03-26T16:37:23.629Z,Study,"
+                    "978-0-14-028920-6,0-14-028920-8,\"Godel, Escher, Bach\",Douglas Hofstadter,,\n"
+                    "https://inventaire.io/items/2,,2019-03-27T10:00:00.000Z,,,0-262-56003-8,"
+                    "The Character of Physical Law,Richard Feynman,Messenger Lectures,2\n",
+                    {{{"isbn", "9780140289206"}, {"tags", {"Study"}}, {"notes", "lent once"},
+                      {"added", "2019-03-26"}},
+                     {{"isbn", "0262560038"}, {"series", "Messenger Lectures"},
+                      {"series-number", "2"}, {"added", "2019-03-27"}}}},
+        ServiceCase{"ANobii",
+                    "ISBN,Title,Subtitle,Author,Format,Number of pages,Publisher,"
+                    "Date of publication,Private notes,Comment Title,Comment Content,"
+                    "Reading status,Vote,Tags\n"
+                    "9788820077334,Fourth Wing,,Rebecca Yarros,Hardcover,528,Sperling,2023-11-07,"
+                    "mine,,,Finished on 2024-11-07,5,fantasy\n"
+                    "9788830427556,Blood,,Anne Rice,Hardcover,358,Longanesi,2010-02-18,,,,"
+                    "Abandoned on 2013-09-03,1,\n"
+                    ",Passeggiate romane,,Stendhal,,454,Babuino,1964-01-01,,,,"
+                    "Being read since 2021-09-24,,\n"
+                    ",Not yet,,Anon,,,,,,,,Not started,,\n",
+                    {{{"status", "read"}, {"read-on", "2024-11-07"}, {"isbn", "9788820077334"},
+                      {"rating", 5}, {"tags", {"fantasy"}}, {"notes", "mine"}},
+                     {{"status", "abandoned"}, {"isbn", "9788830427556"}, {"rating", 1}},
+                     {{"status", "reading"}},
+                     {{"status", "unread"}}}},
+        ServiceCase{"Zotero",
+                    "\"Key\",\"Item Type\",\"Publication Year\",\"Author\",\"Title\",\"ISBN\","
+                    "\"Date Added\",\"Manual Tags\",\"Automatic Tags\"\n"
+                    "\"AB12\",\"book\",\"1969\",\"Le Guin, Ursula K.\",\"The Left Hand of "
+                    "Darkness\",\"9780441478125 0441478123\",\"2015-03-10 18:52:30\","
+                    "\"sf; to teach\",\"Fiction\"\n",
+                    {{{"isbn", "9780441478125"}, {"added", "2015-03-10"},
+                      {"tags", {"sf", "to teach"}}}}},
+        // LibraryThing's Entry Date is the date added; the first of its
+        // Date Read is read-on.
+        ServiceCase{"LibraryThingDates",
+                    "Book Id\tTitle\tPrimary Author\tDate\tEntry Date\tDate Read\n"
+                    "1\tDune\tHerbert, Frank\t1990\t[2006-08-09]\t[2007-01-02]\n",
+                    {{{"added", "2006-08-09"}, {"read-on", "2007-01-02"}}}},
         ServiceCase{"Calibre",
                     "author_sort,authors,comments,cover,formats,id,isbn,library_name,pubdate,"
                     "publisher,rating,series,series_index,size,tags,timestamp,title,uuid\n"

@@ -343,16 +343,24 @@ TEST_F(ServiceImportTest, BytesNotUtf8InAColumnNotKeptAreNotWarnedOf) {
   EXPECT_EQ(got.errors, "in.csv: not kept: Review (the catalogue has no field for them)\n");
 }
 
-// aNobii's "Number of pages" once made its export look like Goodreads'.
+// aNobii's "Number of pages" once made its export look like Goodreads';
+// it is aNobii's, in its earlier names too (Publication date, Private
+// Note, Rating).
 TEST_F(ServiceImportTest, AnANobiiExportIsNotTakenForGoodreads) {
   put("in.csv", "ISBN,Title,Subtitle,Author,Format,Number of pages,Publisher,Publication date,"
                 "Private Note,Rating,Tags,Reading status\n"
                 "9780441013593,Dune,,Frank Herbert,Paperback,604,Ace,2005,,5,,Finished\n");
-  ToolOutcome got = run({"import", "in.csv"});
-  EXPECT_EQ(got.status, 1);
-  EXPECT_EQ(got.errors.rfind("in.csv:1: the header names no format this command knows:\n", 0), 0u)
-      << got.errors;
-  EXPECT_EQ(get("CATALOGUE"), std::nullopt);
+  ToolOutcome got = run({"import", "--dry-run", "in.csv"});
+  EXPECT_EQ(got.status, 0) << got.errors;
+  EXPECT_EQ(got.output, "in.csv:2: add \"Dune\"\n"
+                        "in.csv: not kept: Format (the catalogue has no field for them)\n"
+                        "Would import 1 book; the catalogue would hold 1.\n");
+  ToolOutcome imported = run({"import", "in.csv"});
+  EXPECT_EQ(imported.status, 0) << imported.errors;
+  EXPECT_EQ(get("CATALOGUE"), fileImage({{"Dune", "Frank Herbert", "Ace", "", 2005, 0, 604}}));
+  const ToolOutcome shown = run({"show", "1"});
+  EXPECT_NE(shown.output.find("Status: read\nISBN: 9780441013593\nRating: 5\n"), std::string::npos)
+      << shown.output;
 }
 
 // LibraryThing's JSON: an object of books keyed by their ids, in the

@@ -56,6 +56,48 @@ constexpr ExtraColumn kZotero[] = {
     {F::kAdded, R::kDate, {"Date Added"}},
     {F::kTags, R::kTags, {"Manual Tags"}},
 };
+constexpr ExtraColumn kBookBuddy[] = {
+    {F::kStatus, R::kStatus, {"Status"}},
+    {F::kWanted, R::kYesFlag, {"Wish List"}},
+    {F::kLentTo, R::kText, {"Loaned To"}},
+    {F::kLentSince, R::kDate, {"Date Loaned"}},
+    {F::kSeries, R::kText, {"Series"}},
+    {F::kSeriesNumber, R::kText, {"Volume"}},
+    {F::kIsbn, R::kIsbn, {"ISBN"}},
+    {F::kRating, R::kStars, {"Rating"}},
+    {F::kTags, R::kTags, {"Tags"}},
+    {F::kNotes, R::kText, {"Notes"}},
+    {F::kAdded, R::kDate, {"Date Added"}},
+    {F::kReadOn, R::kDate, {"Date Finished"}},
+    {F::kFirstPublished, R::kYear, {"Original Year Published"}},
+};
+constexpr ExtraColumn kOpenreads[] = {
+    {F::kStatus, R::kStatus, {"status"}},
+    {F::kIsbn, R::kIsbn, {"isbn"}},
+    {F::kRating, R::kStars, {"rating"}},
+    {F::kTags, R::kTags, {"tags"}},
+    {F::kNotes, R::kText, {"notes"}},
+    {F::kAdded, R::kDate, {"date_added"}},
+    {F::kReadOn, R::kLastFinished, {"readings"}},
+};
+constexpr ExtraColumn kInventaire[] = {
+    {F::kIsbn, R::kIsbn, {"Edition ISBN-13", "Edition ISBN-10"}},
+    {F::kSeries, R::kText, {"Series labels"}},
+    {F::kSeriesNumber, R::kText, {"Works Series ordinals"}},
+    {F::kTags, R::kTags, {"Shelves"}},
+    {F::kNotes, R::kText, {"Item notes"}},
+    {F::kAdded, R::kDate, {"Item created"}},
+};
+// "Finished on 2024-11-07", "Abandoned on 2013-09-03", "Being read since
+// 2021-09-24".
+constexpr ExtraColumn kANobii[] = {
+    {F::kStatus, R::kStatus, {"Reading status"}},
+    {F::kReadOn, R::kFinishedOn, {"Reading status"}},
+    {F::kIsbn, R::kIsbn, {"ISBN"}},
+    {F::kRating, R::kStars, {"Vote", "Rating"}},
+    {F::kTags, R::kTags, {"Tags"}},
+    {F::kNotes, R::kText, {"Private notes", "Private Note"}},
+};
 constexpr ExtraColumn kLibib[] = {
     {F::kStatus, R::kStatus, {"status"}},
     {F::kIsbn, R::kIsbn, {"ean_isbn13", "upc_isbn10"}},
@@ -106,7 +148,7 @@ constexpr StateName kStates[] = {
     {"readbutunowned", "read"}, {"currentlyreading", "reading"}, {"reading", "reading"},
     {"inprogress", "reading"},  {"paused", "reading"},           {"toread", "unread"},
     {"notbegun", "unread"},     {"unread", "unread"},            {"planned", "unread"},
-    {"wanttoread", "unread"},   {"didnotfinish", "abandoned"},   {"didntfinish", "abandoned"},
+    {"wanttoread", "unread"},   {"notstarted", "unread"},       {"beingread", "reading"},   {"didnotfinish", "abandoned"},   {"didntfinish", "abandoned"},
     {"dnf", "abandoned"},       {"dnfed", "abandoned"},          {"dnfd", "abandoned"},
     {"abandoned", "abandoned"}, {"abandon", "abandoned"},        {"stoppedreading", "abandoned"},
     {"stopped", "abandoned"},   {"gaveup", "abandoned"},         {"givenup", "abandoned"},
@@ -129,8 +171,20 @@ std::string_view stateNamed(const std::string& word, bool withYear) {
   return {};
 }
 
+// A state with its date after it, as aNobii writes it: "Finished on
+// 2024-11-07", "Being read since 2021-09-24".
+std::pair<std::string_view, std::string_view> stateAndDate(std::string_view text) {
+  for (std::string_view mark : {" on ", " since "}) {
+    if (const std::size_t at = text.find(mark); at != std::string_view::npos) {
+      return {trimBlanks(text.substr(0, at)), trimBlanks(text.substr(at + mark.size()))};
+    }
+  }
+  return {text, {}};
+}
+
 std::string statusIn(std::string_view list, bool withYear = false) {
-  for (std::string_view item : items(list, ",|;")) {
+  for (std::string_view whole : items(list, ",|;")) {
+    const std::string_view item = stateAndDate(whole).first;
     const std::string_view state = stateNamed(shelfWord(item), withYear);
     if (!state.empty()) return std::string(state);
   }
@@ -280,6 +334,10 @@ std::span<const ExtraColumn> serviceExtras(std::string_view format) {
   if (format == "StoryGraph") return kStoryGraph;
   if (format == "LibraryThing") return kLibraryThing;
   if (format == "Zotero") return kZotero;
+  if (format == "BookBuddy") return kBookBuddy;
+  if (format == "Openreads") return kOpenreads;
+  if (format == "inventaire") return kInventaire;
+  if (format == "aNobii") return kANobii;
   if (format == "Libib") return kLibib;
   if (format == "calibre") return kCalibre;
   if (format == "this program's export") return kOurs;
@@ -358,6 +416,27 @@ BookExtras readServiceExtras(std::span<const ExtraColumn> columns, const CellNam
         }
         case R::kSeriesName: text = shown = seriesField(value).first; break;
         case R::kSeriesNumber: text = shown = seriesField(value).second; break;
+        case R::kYesFlag: {
+          const std::string flag = shelfWord(trimBlanks(value));
+          text = flag == "1" || flag == "yes" || flag == "true" ? "yes" : "";
+          break;
+        }
+        case R::kFinishedOn: {
+          const auto [state, date] = stateAndDate(trimBlanks(value));
+          text = stateNamed(shelfWord(state), false) == "read" ? dateIn(date) : "";
+          shown = date;
+          break;
+        }
+        case R::kLastFinished:
+          // Each reading "start|finish|time", the last finished latest.
+          for (std::string_view reading : items(value, ";")) {
+            const std::size_t bar = reading.find('|');
+            if (bar == std::string_view::npos) continue;
+            const std::string_view rest = reading.substr(bar + 1);
+            const std::string finished = dateIn(rest.substr(0, rest.find('|')));
+            if (finished > text) text = finished;
+          }
+          break;
         case R::kIndexOfSeries:
           if (second && !trimBlanks(*second).empty()) text = value;
           break;

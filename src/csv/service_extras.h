@@ -33,6 +33,9 @@ enum class ExtraReading {
   kSeriesNumber,   // ... and 2
   kIndexOfSeries,  // calibre's series_index, only when the second column names a series
   kNotOwnedToRead, // StoryGraph: "yes" when Owned? is No and Read Status to-read
+  kYesFlag,        // "yes" for 1, yes or true
+  kFinishedOn,     // aNobii: the date of "Finished on 2024-11-07"
+  kLastFinished,   // Openreads: the latest finish of its readings "start|finish|time;..."
 };
 
 struct ExtraColumn {
