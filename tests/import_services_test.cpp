@@ -161,6 +161,20 @@ TEST_F(ServiceImportTest, ADryRunPastTheRoomListsWhatFitsThenOneLine) {
   EXPECT_EQ(files(), (std::vector<std::string>{"CATALOGUE", "in.csv"}));
 }
 
+// A dry run writes nothing, under --skip-bad too: no rejects file for the
+// rows it would refuse, no catalogue, no history.
+TEST_F(ServiceImportTest, ADryRunWithSkipBadWritesNothing) {
+  put("in.csv", kOurHeader + "Dune,A,P,G,1,2,3\nEmma,A,P,G,1,2,x\n");
+  ToolOutcome got = run({"import", "--dry-run", "--skip-bad", "in.csv"});
+  EXPECT_EQ(got.status, 0) << got.errors;
+  EXPECT_EQ(got.output,
+            "in.csv:2: add \"Dune\"\n"
+            "in.csv:3: refuse: Pages \"x\" is not a whole number from 0 to 4294967295\n"
+            "Would import 1 book; 1 refused row would go to in-rejects.csv; the catalogue would "
+            "hold 1.\n");
+  EXPECT_EQ(files(), (std::vector<std::string>{"in.csv"}));
+}
+
 // A catalogue that is full is said to be, with what can be done, and
 // not as rows that --skip-bad would refuse: it would take none of them.
 TEST_F(ServiceImportTest, AFullCatalogueIsSaidPlainlyWithWhatCanBeDone) {
@@ -270,8 +284,9 @@ TEST_F(ServiceImportTest, DuplicatesGroupsByTheSameRule) {
   EXPECT_EQ(got.status, 1);
   // The book with no publisher or year is the same as both editions, and
   // so joins them in one group.
-  EXPECT_EQ(got.output, "Dune (Dune, #1) / Frank Herbert: 1, 2, 3\n"
-                        "Manufacturing Consent / Edward S. Herman: 4, 5\n");
+  EXPECT_EQ(got.output, "Dune (Dune, #1) / Frank Herbert: 1, 2, 3 (the same title and author)\n"
+                        "Manufacturing Consent / Edward S. Herman: 4, 5 (the same title and "
+                        "author)\n");
 }
 
 TEST_F(ServiceImportTest, AFileInWindows1252IsReadAsSuchAndSaid) {
@@ -402,7 +417,8 @@ TEST_F(ServiceImportTest, ALibraryThingJsonExportComesInAsItsCsvWould) {
   put("keys.json", "{\"1\": {\"title\": \"Dune\", \"Title\": \"Emma\"}}");
   ToolOutcome twice = run({"import", "keys.json"});
   EXPECT_EQ(twice.status, 1);
-  EXPECT_EQ(twice.errors, "keys.json:1: two columns are named Title\n");
+  EXPECT_EQ(twice.errors, "keys.json:1: two columns are named Title (read as a LibraryThing "
+                          "export)\n");
   put("cut.json", "{\"1\": {\"title\": \"Du");
   ToolOutcome cut = run({"import", "cut.json"});
   EXPECT_EQ(cut.status, 1);

@@ -4,11 +4,6 @@ namespace quillmere::commands {
 
 namespace {
 
-std::string_view isbnOf(const Catalogue& catalogue, std::int32_t slot) {
-  const BookExtras* extras = extrasOf(catalogue, slot);
-  return extras != nullptr ? std::string_view((*extras)[ExtraField::kIsbn]) : std::string_view();
-}
-
 // What a row tells of how its book stands with its reader.
 constexpr ExtraField kStanding[] = {ExtraField::kStatus, ExtraField::kRating, ExtraField::kShelf};
 
@@ -16,8 +11,7 @@ constexpr ExtraField kStanding[] = {ExtraField::kStatus, ExtraField::kRating, Ex
 
 HeldBooks::HeldBooks(Catalogue& catalogue) : catalogue_(catalogue) {
   for (std::int32_t slot = 0; slot < catalogue_.count; ++slot) {
-    identities_.push_back(
-        identityOf(*catalogue_.books[slot], AuthorColumn::kEither, isbnOf(catalogue_, slot)));
+    identities_.push_back(identityOf(catalogue_, slot));
     byTitle_[identities_.back().title].push_back(slot);
     if (!identities_.back().isbn.empty()) byIsbn_[identities_.back().isbn].push_back(slot);
   }

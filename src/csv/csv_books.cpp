@@ -402,7 +402,7 @@ BookColumns::BookColumns(const CsvRow& header, std::vector<CsvProblem>& problems
     for (std::string_view column : named(field->columns)) {
       const auto times = count(column);
       if (times > 1) {
-        problems.push_back({header.line, "two columns are named " + std::string(column)});
+        problems.push_back({header.line, "two columns are named " + std::string(column) + readAs()});
       }
       present = present || times > 0;
     }
@@ -412,13 +412,19 @@ BookColumns::BookColumns(const CsvRow& header, std::vector<CsvProblem>& problems
       if (noTitles) {
         problems.push_back({header.line, std::string(format_->refusal)});
       } else if (usable_ || format_->refusal.empty()) {
-        problems.push_back(
-            {header.line, "the header has no " + std::string(field->columns.front()) + " column" +
-                              (ours() ? "" : " (read as " + anExportOf(format_->name) + ")")});
+        problems.push_back({header.line, "the header has no " +
+                                             std::string(field->columns.front()) + " column" +
+                                             readAs()});
       }
       usable_ = false;
     }
   }
+}
+
+std::string BookColumns::readAs() const {
+  if (format_ == nullptr) return "";
+  return ours() ? " (read as this program's own export)"
+                : " (read as " + anExportOf(format_->name) + ")";
 }
 
 std::string_view BookColumns::formatName() const {
@@ -637,6 +643,14 @@ RowReading BookColumns::read(const CsvRow& row, Book& book, bool cut) const {
 
   const Format& format = *format_;
   takeText(format.title, book.title);
+  // A book needs a title, as add says; our own export is read back as it
+  // was written, a book the menu left without one too.
+  if (!ours() && reading.problems.empty() && trimBlanks(storedText(book, BookText::kTitle)).empty()) {
+    std::string name;
+    Reading how = format.title.reading;
+    cell(format.title, name, how);
+    reading.problems.push_back({line, name + " is empty, and a book must have a title"});
+  }
   takeText(format.author, book.author);
   takeText(format.publisher, book.publisher);
   takeText(format.genre, book.genre);
@@ -690,6 +704,7 @@ std::string unknownHeaderReport(const BookColumns& columns, char delimiter,
     if (format.marksAsWritten) marks += ", as written";
     report += "    " + std::string(format.name) + ": " + needed + " (known by " + marks + ")\n";
   }
+  report += "  quillmere help import tells where each format's fields come from\n";
   return report;
 }
 

@@ -61,6 +61,9 @@ class BookColumns {
   std::string_view formatName() const;
   // This program's own export, whose texts are taken byte for byte.
   bool ours() const;
+  // " (read as a Goodreads export)": what a refusal of the whole file
+  // says of the format its header was taken for.
+  std::string readAs() const;
   // A tab-separated file of a service that never quotes (LibraryThing's):
   // a quote is data, one line is one row and one tab is one field.
   bool quotesAreData(char delimiter) const;

@@ -101,6 +101,12 @@ BookIdentity identityOf(const Book& book, AuthorColumn authors, std::string_view
   return identity;
 }
 
+BookIdentity identityOf(const Catalogue& catalogue, std::int32_t slot) {
+  const BookExtras* extras = extrasOf(catalogue, slot);
+  return identityOf(*catalogue.books[slot], AuthorColumn::kEither,
+                    extras != nullptr ? std::string_view((*extras)[ExtraField::kIsbn]) : "");
+}
+
 Sameness samenessOf(const BookIdentity& one, const BookIdentity& other, bool anyEdition) {
   const bool bothIsbns = !one.isbn.empty() && !other.isbn.empty();
   if (bothIsbns && one.isbn == other.isbn) return Sameness::kSameIsbn;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "catalogue/book.h"
+#include "catalogue/catalogue.h"
 
 namespace quillmere {
 
@@ -32,6 +33,8 @@ struct BookIdentity {
 
 BookIdentity identityOf(const Book& book, AuthorColumn authors = AuthorColumn::kEither,
                         std::string_view isbn = {});
+// The identity of the book in `slot`, with the ISBN its extras give.
+BookIdentity identityOf(const Catalogue& catalogue, std::int32_t slot);
 
 // What makes two books one. An ISBN names one edition: two books whose
 // ISBNs agree are the same book whatever their titles say, and two whose
