@@ -718,8 +718,9 @@ CommandRun declareImport(CLI::App& command) {
   command.footer(
       "CSVFILE is an export of this program (its Number column is ignored), or of\n"
       "Goodreads, StoryGraph, LibraryThing (CSV, tab-separated or JSON), Zotero,\n"
-      "Libib, calibre, BookWyrm or Open Library, known by its header. Rows that are\n"
-      "books the catalogue held before are skipped; rows of one file never are.\n"
+      "Libib, calibre, BookWyrm, Open Library, BookBuddy, Openreads, inventaire or\n"
+      "aNobii, known by its header. Rows that are books the catalogue held before\n"
+      "(by ISBN, or by title and author) are skipped; rows of one file never are.\n"
       "Nothing is saved unless every row can be taken. The previous CATALOGUE is\n"
       "kept as CATALOGUE~.");
   return [options] { return importCsv(*options); };
