@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
-#include <regex>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -81,31 +81,50 @@ struct Fates {
   std::vector<std::string> unnamed;  // lines about rows that name none
 };
 
+// The number at the start of `text`, taken off; -1 when there is none.
+int leadingNumber(std::string_view& text) {
+  std::size_t digits = 0;
+  while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') ++digits;
+  if (digits == 0) return -1;
+  const int number = std::stoi(std::string(text.substr(0, digits)));
+  text.remove_prefix(digits);
+  return number;
+}
+
 Fates fatesOf(const std::string& path, const std::string& said) {
   Fates fates;
-  // The path as a pattern, each character that means something escaped
-  // (built by appending: GCC 12 sees a false overlap in "^" + text).
-  std::string pattern(1, '^');
-  pattern += std::regex_replace(path, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)");
-  pattern += R"(:(?: book )?(\d+)(?:-\d+)?: (add|skip|refuse|leave out)(.*)$)";
-  const std::regex row(pattern);
-  const std::regex noRoom(R"(: (\d+) rows? from line \d+ on found no room)");
   for (std::size_t at = 0, end; (end = said.find('\n', at)) != std::string::npos; at = end + 1) {
-    const std::string line = said.substr(at, end - at);
-    std::smatch match;
-    if (std::regex_search(line, match, row)) {
-      const std::string what = match[2];
-      if (what == "add") fates.added.push_back(std::stoi(match[1]));
-      if (what == "skip") {
-        ++fates.skipped;
-        if (match[3].str().find("already in the catalogue as number ") == std::string::npos) {
-          fates.unnamed.push_back(line);
-        }
+    std::string_view line(said.data() + at, end - at);
+    if (!line.starts_with(path + ":")) continue;
+    std::string_view rest = line.substr(path.size() + 1);
+    if (rest.starts_with(" book ")) rest.remove_prefix(6);
+    // PATH: 200 rows from line 1002 on found no room, ...
+    if (rest.starts_with(" ")) {
+      rest.remove_prefix(1);
+      const int rows = leadingNumber(rest);
+      if (rows > 0 && rest.find(" from line ") != std::string_view::npos &&
+          rest.find(" found no room") != std::string_view::npos) {
+        fates.noRoom += rows;
       }
-      if (what == "refuse") ++fates.refused;
-      if (what == "leave out") ++fates.notBooks;
-    } else if (std::regex_search(line, match, noRoom)) {
-      fates.noRoom += std::stoi(match[1]);
+      continue;
+    }
+    // PATH:LINE: what, or PATH:FIRST-LAST: what.
+    const int first = leadingNumber(rest);
+    if (first < 0) continue;
+    if (rest.starts_with("-")) {
+      rest.remove_prefix(1);
+      leadingNumber(rest);
+    }
+    if (!rest.starts_with(": ")) continue;
+    rest.remove_prefix(2);
+    if (rest.starts_with("add ")) fates.added.push_back(first);
+    if (rest.starts_with("refuse: ")) ++fates.refused;
+    if (rest.starts_with("leave out: ")) ++fates.notBooks;
+    if (rest.starts_with("skip ")) {
+      ++fates.skipped;
+      if (rest.find("already in the catalogue as number ") == std::string_view::npos) {
+        fates.unnamed.emplace_back(line);
+      }
     }
   }
   return fates;
