@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "catalogue/ascii_case.h"
+#include "catalogue/blanks.h"
 
 namespace quillmere {
 
@@ -12,12 +13,7 @@ constexpr std::string_view kStatuses[] = {"unread", "reading", "read", "abandone
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-std::string_view trimmed(std::string_view text) {
-  const auto blank = [](char c) { return c == ' ' || c == '\t'; };
-  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-  return text;
-}
+constexpr auto trimmed = withoutBlanksAround;
 
 // An ISBN-10's check: the digits weighted 10 down to 1 sum to a multiple
 // of 11, the last standing for 10 when it is X. An ISBN-13's, EAN's: the

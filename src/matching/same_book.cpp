@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "catalogue/blanks.h"
 #include "catalogue/book_extras.h"
 #include "matching/text_folding.h"
 #include "matching/title_series.h"
@@ -10,11 +11,7 @@ namespace quillmere {
 
 namespace {
 
-std::string_view trimmed(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
+constexpr auto trimmed = withoutBlanksAround;
 
 // The words of a folded name, with runs of single letters made one word.
 std::string joinedInitials(const std::string& folded) {

@@ -1,14 +1,12 @@
 #include "matching/title_series.h"
 
+#include "catalogue/blanks.h"
+
 namespace quillmere {
 
 namespace {
 
-std::string_view trimmed(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
+constexpr auto trimmed = withoutBlanksAround;
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
