@@ -278,6 +278,52 @@ TEST_F(ExtrasTest, ExportAndImportIntoAFreshCatalogueBringEveryExtraBack) {
   removeTree(other);
 }
 
+// The date a book was last finished and the year its work first came out
+// go wherever the other extras go: set, show, JSON, terms, sorting, and
+// an export imported again; an export of the twelve extras before them
+// still comes in.
+TEST_F(ExtrasTest, TheDateLastReadAndTheYearFirstPublishedAreExtrasLikeTheOthers) {
+  ok({"set", "1", "read-on=2020-10-25", "first-published=1965"});
+  ok({"set", "2", "first-published=1815"});
+  ok({"set", "3", "first-published=-50", "read-on=2021-01-02"});
+  EXPECT_EQ(ok({"show", "3"}).output,
+            "Number: 3\nTitle: Ulysses\nAuthor: James Joyce\nPublisher: Shakespeare and "
+            "Company\nGenre: Novel\nYear: 1922\nEdition: 1\nPages: 732\nRead on: 2021-01-02\n"
+            "First published: -50\n");
+  EXPECT_EQ(nlohmann::json::parse(
+                ok({"list", "--fields", "number,read-on,first-published", "--format", "json"})
+                    .output),
+            (nlohmann::json{{{"number", 1}, {"read-on", "2020-10-25"}, {"first-published", 1965}},
+                            {{"number", 2}, {"read-on", nullptr}, {"first-published", 1815}},
+                            {{"number", 3}, {"read-on", "2021-01-02"}, {"first-published", -50}}}));
+  EXPECT_EQ(found({"first-published:1800..1970"}), "1 2");
+  EXPECT_EQ(found({"read-on:2020"}), "1");
+  EXPECT_EQ(found({"--sort", "first-published"}), "3 2 1") << "by value, the year before 0 first";
+  for (const std::string refused : {"read-on=2020/10/25", "first-published=1965.0",
+                                     "first-published=19650"}) {
+    const ToolOutcome got = run({"set", "1", refused});
+    EXPECT_EQ(got.status, 2) << refused;
+    EXPECT_EQ(got.errors.rfind("quillmere: " + refused.substr(0, refused.find('=')) + ": ", 0), 0u)
+        << got.errors;
+  }
+  EXPECT_EQ(run({"list", "first-published:x"}).status, 2);
+
+  ok({"export", "books.csv"});
+  const std::string other = makeDirectory();
+  writeFile(other + "/books.csv", *get("books.csv"));
+  EXPECT_EQ(runCommand(other, {"import", "books.csv"}).status, 0);
+  auto there = extrasByTitle(other);
+  EXPECT_EQ(there["Dune"]["read-on"], "2020-10-25");
+  EXPECT_EQ(there["Ulysses"]["first-published"], -50);
+  writeFile(other + "/twelve.csv",
+            "Number,Title,Author,Publisher,Genre,Year,Edition,Pages,Status,Wanted,Lent to,"
+            "Lent since,Shelf,Series,Series number,ISBN,Rating,Tags,Notes,Added\r\n"
+            "1,Emma,Jane Austen,Penguin,Novel,2003,1,474,read,,,,,,,,4,,,2019-01-02\r\n");
+  EXPECT_EQ(runCommand(other, {"import", "twelve.csv"}).status, 0);
+  EXPECT_EQ(extrasByTitle(other)["Emma"]["added"], "2019-01-02");
+  removeTree(other);
+}
+
 TEST_F(ExtrasTest, RemoveTakesABooksExtrasAndTheOthersMoveWithTheirBooks) {
   ok({"set", "1", "status=read"});
   ok({"set", "2", "status=unread"});
@@ -661,10 +707,11 @@ INSTANTIATE_TEST_SUITE_P(
             "2018/07/01,\"currently-reading, classics\",,currently-reading,,,,1,1\n",
             {{{"status", "unread"}, {"wanted", true}, {"series", "Dune"}, {"series-number", "3"},
               {"isbn", "9780441172719"}, {"rating", 4}, {"tags", {"sci-fi"}},
-              {"notes", "a gift"}, {"added", "2013-05-02"}},
-             {{"status", "read"}, {"added", "2019-12-01"}},
+              {"notes", "a gift"}, {"added", "2013-05-02"}, {"first-published", 1976}},
+             {{"status", "read"}, {"added", "2019-12-01"}, {"read-on", "2020-01-05"},
+              {"first-published", 1815}},
              {{"status", "reading"}, {"rating", 2}, {"tags", {"classics"}},
-              {"added", "2018-07-01"}}}},
+              {"added", "2018-07-01"}, {"first-published", 1922}}}},
         ServiceCase{"StoryGraph",
                     "Title,Authors,Contributors,ISBN/UID,Format,Read Status,Date Added,"
                     "Last Date Read,Dates Read,Read Count,Moods,Pace,Character- or Plot-Driven?,"
@@ -714,6 +761,75 @@ INSTANTIATE_TEST_SUITE_P(
                     {{{"status", "read"}, {"isbn", "9780441569595"}, {"rating", 4},
                       {"tags", {"cyberpunk", "sf"}}, {"notes", "signed"}, {"added", "2020-03-04"}},
                      {{"status", "unread"}, {"added", "2020-03-05"}}}},
+        ServiceCase{"BookBuddy",
+                    "Title,Series,Volume,Author,Publisher,Year Published,Original Year Published,"
+                    "Genre,ISBN,Rating,Status,Status Incompleted Reason,Date Finished,Loaned To,"
+                    "Date Loaned,Date Added,Tags,Notes,Wish List,Google VolumeID\n"
+                    "Dune,Dune,1,Frank Herbert,Ace,2005,1965,SF,9780441013593,3.500000,Read,,"
+                    "2018/06/11,Ana,2019/01/02,2018/06/10 01:26:51.329838037,\"sf, classic\","
+                    "signed,0,x\n"
+                    "Emma,,,Jane Austen,Penguin,2003,,Novel,,0.000000,Unread,,,,,"
+                    "2019/08/03 17:36:48.8,,,1,y\n",
+                    {{{"status", "read"}, {"series", "Dune"}, {"series-number", "1"},
+                      {"isbn", "9780441013593"}, {"rating", 4}, {"tags", {"sf", "classic"}},
+                      {"notes", "signed"}, {"lent-to", "Ana"}, {"lent-since", "2019-01-02"},
+                      {"added", "2018-06-10"}, {"read-on", "2018-06-11"},
+                      {"first-published", 1965}},
+                     {{"status", "unread"}, {"wanted", true}, {"added", "2019-08-03"}}}},
+        ServiceCase{"Openreads",
+                    "title,subtitle,author,description,status,favourite,deleted,rating,pages,"
+                    "publication_year,isbn,olid,tags,my_review,notes,book_format,readings,"
+                    "date_added,date_modified\n"
+                    "The Divide,,Jason Hickel,,finished,false,false,4,,2017,9781786090034,,"
+                    "owned|essays,,a note,paperback,\"2023-01-02T00:00:00.000|2023-02-01T00:00:00.000|;"
+                    "2023-10-12T00:00:00.000|2023-11-15T00:00:00.000|\",2024-03-01T13:01:12.938,\n"
+                    "Wild Flowers Electric Beasts,,Alina Leonova,,planned,false,false,,,2023,,,,,,"
+                    "paperback,,2024-03-01T13:01:12.937,\n",
+                    {{{"status", "read"}, {"isbn", "9781786090034"}, {"rating", 4},
+                      {"tags", {"owned", "essays"}}, {"notes", "a note"}, {"added", "2024-03-01"},
+                      {"read-on", "2023-11-15"}},
+                     {{"status", "unread"}, {"added", "2024-03-01"}}}},
+        ServiceCase{"Inventaire",
+                    "Item URL,Item notes,Item created,Shelves,Edition ISBN-13,Edition ISBN-10,"
+                    "Edition title,Authors labels,Series labels,Works Series ordinals\n"
+                    "https://inventaire.io/items/1,lent once,2019-03-26T16:37:23.629Z,Study,"
+                    "978-0-14-028920-6,0-14-028920-8,\"Godel, Escher, Bach\",Douglas Hofstadter,,\n"
+                    "https://inventaire.io/items/2,,2019-03-27T10:00:00.000Z,,,0-262-56003-8,"
+                    "The Character of Physical Law,Richard Feynman,Messenger Lectures,2\n",
+                    {{{"isbn", "9780140289206"}, {"tags", {"Study"}}, {"notes", "lent once"},
+                      {"added", "2019-03-26"}},
+                     {{"isbn", "0262560038"}, {"series", "Messenger Lectures"},
+                      {"series-number", "2"}, {"added", "2019-03-27"}}}},
+        ServiceCase{"ANobii",
+                    "ISBN,Title,Subtitle,Author,Format,Number of pages,Publisher,"
+                    "Date of publication,Private notes,Comment Title,Comment Content,"
+                    "Reading status,Vote,Tags\n"
+                    "9788820077334,Fourth Wing,,Rebecca Yarros,Hardcover,528,Sperling,2023-11-07,"
+                    "mine,,,Finished on 2024-11-07,5,fantasy\n"
+                    "9788830427556,Blood,,Anne Rice,Hardcover,358,Longanesi,2010-02-18,,,,"
+                    "Abandoned on 2013-09-03,1,\n"
+                    ",Passeggiate romane,,Stendhal,,454,Babuino,1964-01-01,,,,"
+                    "Being read since 2021-09-24,,\n"
+                    ",Not yet,,Anon,,,,,,,,Not started,,\n",
+                    {{{"status", "read"}, {"read-on", "2024-11-07"}, {"isbn", "9788820077334"},
+                      {"rating", 5}, {"tags", {"fantasy"}}, {"notes", "mine"}},
+                     {{"status", "abandoned"}, {"isbn", "9788830427556"}, {"rating", 1}},
+                     {{"status", "reading"}},
+                     {{"status", "unread"}}}},
+        ServiceCase{"Zotero",
+                    "\"Key\",\"Item Type\",\"Publication Year\",\"Author\",\"Title\",\"ISBN\","
+                    "\"Date Added\",\"Manual Tags\",\"Automatic Tags\"\n"
+                    "\"AB12\",\"book\",\"1969\",\"Le Guin, Ursula K.\",\"The Left Hand of "
+                    "Darkness\",\"9780441478125 0441478123\",\"2015-03-10 18:52:30\","
+                    "\"sf; to teach\",\"Fiction\"\n",
+                    {{{"isbn", "9780441478125"}, {"added", "2015-03-10"},
+                      {"tags", {"sf", "to teach"}}}}},
+        // LibraryThing's Entry Date is the date added; the first of its
+        // Date Read is read-on.
+        ServiceCase{"LibraryThingDates",
+                    "Book Id\tTitle\tPrimary Author\tDate\tEntry Date\tDate Read\n"
+                    "1\tDune\tHerbert, Frank\t1990\t[2006-08-09]\t[2007-01-02]\n",
+                    {{{"added", "2006-08-09"}, {"read-on", "2007-01-02"}}}},
         ServiceCase{"Calibre",
                     "author_sort,authors,comments,cover,formats,id,isbn,library_name,pubdate,"
                     "publisher,rating,series,series_index,size,tags,timestamp,title,uuid\n"
@@ -735,11 +851,15 @@ TEST_F(ExtrasTest, ADuplicateSkippedCompletesTheExtrasItLacksAndChangesNoneSet) 
                 "Dune,Frank Herbert,9780441172719,read,5\n");
   const ToolOutcome got = ok({"import", "in.csv"});
   EXPECT_EQ(got.output, "Imported 0 books; 1 already in the catalogue was skipped; 1 book held "
-                        "was completed with the extras of its row; the catalogue holds 3.\n");
+                        "was completed with the extras of its row; 1 book held has another "
+                        "status, rating or shelf in the file; import --update takes the file's; "
+                        "the catalogue holds 3.\n");
   const nlohmann::json dune = extrasByTitle(dir_)["Dune"];
   EXPECT_EQ(dune, (nlohmann::json{{"status", "read"}, {"isbn", "9780441172719"}, {"rating", 2}}));
   EXPECT_EQ(ok({"import", "in.csv"}).output,
-            "Imported 0 books; 1 already in the catalogue was skipped; the catalogue holds 3.\n");
+            "Imported 0 books; 1 already in the catalogue was skipped; 1 book held has another "
+            "status, rating or shelf in the file; import --update takes the file's; the "
+            "catalogue holds 3.\n");
 }
 
 }  // namespace

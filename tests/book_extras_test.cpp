@@ -49,6 +49,15 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{ExtraField::kAdded, "2026-04-31", std::nullopt},
         ValueCase{ExtraField::kAdded, "2026/04/30", std::nullopt},
         ValueCase{ExtraField::kAdded, "26-04-30", std::nullopt},
+        ValueCase{ExtraField::kReadOn, "2020-10-25", "2020-10-25"},
+        ValueCase{ExtraField::kReadOn, "2020/10/25", std::nullopt},
+        ValueCase{ExtraField::kFirstPublished, "1965", "1965"},
+        ValueCase{ExtraField::kFirstPublished, " 0965 ", "965"},
+        ValueCase{ExtraField::kFirstPublished, "-50", "-50"},
+        ValueCase{ExtraField::kFirstPublished, "-0", "0"},
+        ValueCase{ExtraField::kFirstPublished, "1965.0", std::nullopt},
+        ValueCase{ExtraField::kFirstPublished, "19650", std::nullopt},
+        ValueCase{ExtraField::kFirstPublished, "-", std::nullopt},
         ValueCase{ExtraField::kIsbn, "0-8044-2957-X", "080442957X"},
         ValueCase{ExtraField::kIsbn, "080442957x", "080442957X"},
         ValueCase{ExtraField::kIsbn, "0804429570", std::nullopt},  // wrong check digit
@@ -198,7 +207,8 @@ TEST_F(AttachTest, EveryExtraComesBackFromTheFile) {
   BookExtras& all = extrasFor(catalogue_, 2);
   const char* values[kExtraFieldCount] = {"abandoned", "yes", "Ana \"A\" \\ \xc3\xb1", "2026-01-02",
                                           "Study 2", "Dune", "2.5", "080442957X", "4",
-                                          "sf, classic", "line\none\ttab", "2025-12-31"};
+                                          "sf, classic", "line\none\ttab", "2025-12-31",
+                                          "2026-02-03", "-50"};
   for (int i = 0; i < kExtraFieldCount; ++i) all.values[i] = values[i];
   const std::string image = saved();
   EXPECT_EQ(std::count(image.begin(), image.end(), '\n'), 1) << "one line a book";

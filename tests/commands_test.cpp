@@ -56,9 +56,9 @@ TEST_F(CommandTest, ListWritesEveryBookInEachFormat) {
   EXPECT_EQ(tsvOut.output, kTsvHeader + tsv(1, kDune) + tsv(2, kEmma));
   EXPECT_EQ(run({"list", "--format", "csv"}).output,
             "Number,Title,Author,Publisher,Genre,Year,Edition,Pages,Status,Wanted,Lent to,"
-            "Lent since,Shelf,Series,Series number,ISBN,Rating,Tags,Notes,Added\r\n"
-            "1,Dune,Frank Herbert,Chilton,SF,1965,1,412,,,,,,,,,,,,\r\n"
-            "2,Emma,Jane Austen,John Murray,Novel,1815,1,474,,,,,,,,,,,,\r\n");
+            "Lent since,Shelf,Series,Series number,ISBN,Rating,Tags,Notes,Added,Read on,First published\r\n"
+            "1,Dune,Frank Herbert,Chilton,SF,1965,1,412,,,,,,,,,,,,,,\r\n"
+            "2,Emma,Jane Austen,John Murray,Novel,1815,1,474,,,,,,,,,,,,,,\r\n");
   EXPECT_EQ(run({"list", "--format", "table"}).output,
             "Number  Title  Author         Publisher    Genre  Year  Edition  Pages\n"
             "     1  Dune   Frank Herbert  Chilton      SF     1965        1    412\n"
@@ -377,7 +377,7 @@ TEST_F(CommandTest, DuplicatesShowControlCharactersInCaretNotation) {
   put({odd, odd});
   ToolOutcome got = run({"duplicates"});
   EXPECT_EQ(got.status, 1);
-  EXPECT_EQ(got.output, "Du^?ne^[[2J / Frank^IHerbert: 1, 2\n");
+  EXPECT_EQ(got.output, "Du^?ne^[[2J / Frank^IHerbert: 1, 2 (the same title and author)\n");
 }
 
 // A save by root of a catalogue that is another user's, in root's own
@@ -399,11 +399,13 @@ TEST_F(CommandTest, DuplicatesAgreeWithImportOnWhatTheSameBookIs) {
        {"JANE EYRE", "charlotte bronte", "smith", "Fiction", 1847, 3, 9}});
   ToolOutcome got = run({"duplicates"});
   EXPECT_EQ(got.status, 1);
-  EXPECT_EQ(got.output, "Dune / Frank Herbert: 1, 6\nJane Eyre / Charlotte Bront\xc3\xab: 4, 7\n");
+  EXPECT_EQ(got.output, "Dune / Frank Herbert: 1, 6 (the same title and author)\n"
+                        "Jane Eyre / Charlotte Bront\xc3\xab: 4, 7 (the same title and author)\n");
   got = run({"duplicates", "--any-edition"});
   EXPECT_EQ(got.status, 1);
   EXPECT_EQ(got.output,
-            "Dune / Frank Herbert: 1, 3, 6\nJane Eyre / Charlotte Bront\xc3\xab: 4, 5, 7\n");
+            "Dune / Frank Herbert: 1, 3, 6 (the same title and author)\n"
+            "Jane Eyre / Charlotte Bront\xc3\xab: 4, 5, 7 (the same title and author)\n");
   // What duplicates groups, import skips, and only that.
   writeFile(dir_ + "/in.csv",
             "Title,Author,Publisher,Genre,Year,Edition,Pages\n"

@@ -23,9 +23,9 @@ using ::quillmere::testing::PrintTo;  // rows show by name
 
 const std::string kHeader =
     "Number,Title,Author,Publisher,Genre,Year,Edition,Pages,Status,Wanted,Lent to,Lent since,"
-    "Shelf,Series,Series number,ISBN,Rating,Tags,Notes,Added\r\n";
+    "Shelf,Series,Series number,ISBN,Rating,Tags,Notes,Added,Read on,First published\r\n";
 // A row's cells for a book with no extras.
-const std::string kNoExtras = ",,,,,,,,,,,,";
+const std::string kNoExtras = ",,,,,,,,,,,,,,";
 const std::string kImportHeader = "Title,Author,Publisher,Genre,Copyright,Edition,Pages\n";
 
 const StoredBook kDune{"Dune", "Frank Herbert", "Chilton, Inc.", "Science Fiction", 1965, 1, 412};
@@ -186,7 +186,7 @@ TEST_F(CsvToolTest, AGoodreadsExportComesInWithItsFields) {
   EXPECT_EQ(outcome.errors, "goodreads_library_export.csv:4-5: note: one row from 2 lines, where "
                             "a quoted field holds line ends\n"
                             "goodreads_library_export.csv: not kept: Book Id, Author l-f, "
-                            "Average Rating, Binding, Date Read, Bookshelves with positions, My "
+                            "Average Rating, Binding, Bookshelves with positions, My "
                             "Review, Read Count, Owned Copies (the catalogue has no field for "
                             "them)\n");
   EXPECT_EQ(outcome.output, "Imported 3 books; the catalogue holds 3.\n");
@@ -299,9 +299,11 @@ INSTANTIATE_TEST_SUITE_P(
                       "in.csv:4: malformed CSV: a quoted field is left open at the end of the "
                       "file\n"},
         ImportRefusal{"AMissingColumn", "Title,Author,Publisher,Genre,Copyright,Edition\n" + kRow,
-                      "in.csv:1: the header has no Pages column\n"},
+                      "in.csv:1: the header has no Pages column (read as this program's own "
+                      "export)\n"},
         ImportRefusal{"ATwiceNamedColumn", "Title,Author,Publisher,Genre,Copyright,Edition,Pages,Title\n",
-                      "in.csv:1: two columns are named Title\n"},
+                      "in.csv:1: two columns are named Title (read as this program's own "
+                      "export)\n"},
         ImportRefusal{"AGoodreadsHeaderWithoutYear",
                       "Title,Author,Publisher,Number_of_Pages,Exclusive_Shelf\n",
                       "in.csv:1: the header has no Year Published column (read as a Goodreads "
@@ -311,6 +313,23 @@ INSTANTIATE_TEST_SUITE_P(
                       "in.csv:1: an Open Library reading log of this shape holds only work and "
                       "edition ids and shelves, and no titles or authors, so no book can be made "
                       "from it\n"},
+        // A cell of blanks is named by its column all the same.
+        ImportRefusal{"APublisherOfBlanksTooLong",
+                      kImportHeader + "T,A,\"" + std::string(130, ' ') + "\",G,1,2,3\n",
+                      "in.csv:2: Publisher is 130 bytes; it may be at most 119\n" +
+                          skipBadHint(1, true)},
+        // A service's book without a title is refused, as add refuses one.
+        ImportRefusal{"AZoteroBookWithoutATitle",
+                      "\"Key\",\"Item Type\",\"Author\",\"Title\"\n\"A\",\"book\",\"Doe, J.\",\"  \"\n"
+                      "\"B\",\"book\",\"Roe, R.\",\"Real\"\n\"C\",\"book\",\"Poe, E.\",\"\"\n",
+                      "in.csv:2: Title is empty, and a book must have a title\n"
+                      "in.csv:4: Title is empty, and a book must have a title\n" + skipBadHint(2)},
+        // BookBuddy's export has Genre and Edition too, but is no export
+        // of ours; a header taken for ours says so when it is refused.
+        ImportRefusal{"OurOwnWithoutAYear",
+                      "Title,Author,Publisher,Genre,Edition,Pages\nT,A,P,G,1,2\n",
+                      "in.csv:1: the header has no Year column (read as this program's own "
+                      "export)\n"},
         ImportRefusal{"AnEmptyFile", "", "in.csv:1: no header row\n"},
         ImportRefusal{"ANulByte", kImportHeader + std::string("T\0x,A,P,G,1,2,3\n", 15),
                       "in.csv:2: Title holds a NUL byte\n" + skipBadHint(1)}),

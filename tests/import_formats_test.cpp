@@ -193,7 +193,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "\"\",\"Harper\",\"\",\" \"\n",
                    {{"The Left Hand of Darkness", "Le Guin, Ursula K.", "Ace", "", 1969, 2, 286},
                     {"The Dispossessed", "Le Guin, Ursula K.", "Harper", "", 1974, 0, 0}},
-                   "in.csv: not kept: Key, ISBN (the catalogue has no field for them)\n",
+                   "in.csv: not kept: Key (the catalogue has no field for them)\n",
                    "; 1 item that is not a book was left out"},
         // calibre, with only some of its fields chosen, and a BOM.
         FormatCase{"CalibreWithSomeFields",
@@ -216,7 +216,61 @@ INSTANTIATE_TEST_SUITE_P(
                    kGoodreadsHeader + "1,Dune,Frank Herbert,,,,,,,Ace,,604,-1998,,,,sci-fi,,,,,,,,,,,,,,\n",
                    {{"Dune", "Frank Herbert", "Ace", "sci-fi", 0, 0, 604}},
                    "in.csv:2: warning: Year Published \"-1998\" holds no year; 0 is taken\n"
-                   "in.csv: not kept: Book Id (the catalogue has no field for them)\n"}),
+                   "in.csv: not kept: Book Id (the catalogue has no field for them)\n"},
+        // BookBuddy has Genre and Edition, as our own export has, and is
+        // BookBuddy all the same: its authors are a list.
+        FormatCase{"BookBuddy",
+                   "Title,Original Title,Subtitle,Series,Volume,Author,\"Author (Last, First)\","
+                   "Publisher,Date Published,Year Published,Edition,Genre,Number of Pages,ISBN,"
+                   "Rating,Physical Location,Status,Status Incompleted Reason,Date Added,"
+                   "Google VolumeID\n"
+                   "Dune,,,,,Frank Herbert,\"Herbert, Frank\",Ace,2005/08/02,2005,2nd,Science "
+                   "Fiction,604,9780441013593,4.000000,Study,Read,,2018/06/10 01:26:51.329,ab\n"
+                   "Manufacturing Consent,,,,,Edward S. Herman & Noam Chomsky,\"Herman, Edward\","
+                   "Pantheon,1988/01/01,,,Politics,412,,0.000000,,Unread,,2019/01/02 10:00:00,\n",
+                   {{"Dune", "Frank Herbert", "Ace", "Science Fiction", 2005, 2, 604},
+                    {"Manufacturing Consent", "Edward S. Herman & Noam Chomsky", "Pantheon",
+                     "Politics", 1988, 0, 412}},
+                   "in.csv: not kept: Author (Last, First), Physical Location, Google VolumeID "
+                   "(the catalogue has no "
+                   "field for them)\n"},
+        // Openreads: a description across lines, as its CSV writes it.
+        FormatCase{"Openreads",
+                   "title,subtitle,author,description,status,favourite,deleted,rating,pages,"
+                   "publication_year,isbn,olid,tags,my_review,notes,book_format,readings,"
+                   "date_added,date_modified\n"
+                   "Permanent Record,,Edward Snowden,\"Two\nlines\",finished,true,false,4.5,347,"
+                   "2019,9781529035650,OL1M,owned,,,hardcover,\"2023-10-27T00:00:00.000|"
+                   "2023-11-28T00:00:00.000|\",2024-03-01T13:01:12.937,2024-03-01T13:01:12.937\n",
+                   {{"Permanent Record", "Edward Snowden", "", "", 2019, 0, 347}},
+                   "in.csv:2-3: note: one row from 2 lines, where a quoted field holds line ends\n"
+                   "in.csv: not kept: description, favourite, deleted, olid, book_format, "
+                   "date_modified (the catalogue has no field for them)\n"},
+        FormatCase{"Inventaire",
+                   "Item URL,Item details,Item notes,Item visibility,Item transaction,Item created,"
+                   "Shelves,Edition URL,Edition ISBN-13,Edition ISBN-10,Edition title,"
+                   "Edition subtitle,Edition publication date,Edition cover,"
+                   "Edition number of pages,Edition language,Works URLs,Works labels,"
+                   "Original language,Works Series ordinals,Authors URLs,Authors labels,"
+                   "Translators labels,Translators URLs,Series URLs,Series labels,Genres URLs,"
+                   "Genres labels,Subjects URLs,Subjects labels,Publisher URLs,Publisher label\n"
+                   "https://inventaire.io/items/1,,,public,inventorying,2019-03-26T16:37:23.629Z,,"
+                   "https://inventaire.io/entity/isbn:9780140289206,978-0-14-028920-6,"
+                   "0-14-028920-8,\"Godel, Escher, Bach\",,2000-12-01,,777,English,,"
+                   "\"G\xc3\xb6" "del, Escher, Bach\",,,,\"Douglas Hofstadter, Someone Else\",,,,,,"
+                   "\"popular science, non-fiction\",,,,Penguin\n",
+                   {{"Godel, Escher, Bach", "Douglas Hofstadter, Someone Else", "Penguin",
+                     "popular science", 2000, 0, 777}},
+                   "in.csv: not kept: Item URL, Item visibility, Item transaction, Edition URL, "
+                   "Edition language (the catalogue has no field for them)\n"},
+        FormatCase{"ANobii",
+                   "ISBN,Title,Subtitle,Author,Format,Number of pages,Publisher,"
+                   "Date of publication,Private notes,Comment Title,Comment Content,"
+                   "Reading status,Vote,Tags\n"
+                   "9788820077334,Fourth Wing,,Rebecca Yarros,Hardcover,528,Sperling & Kupfer,"
+                   "2023-11-07,,,,Finished on 2024-11-07,5,\n",
+                   {{"Fourth Wing", "Rebecca Yarros", "Sperling & Kupfer", "", 2023, 0, 528}},
+                   "in.csv: not kept: Format (the catalogue has no field for them)\n"}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(ImportTest, AnUnknownHeaderIsShownWithWhatIsKnown) {

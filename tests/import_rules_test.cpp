@@ -144,33 +144,50 @@ TEST(SameBookTest, HoldsAcrossServices) {
   }
 }
 
-TEST(ServiceTextTest, AFileWithNoUtf8BeforeItsFirstOtherByteIsWindows1252) {
+// Each field is read on its own: UTF-8 as it is, whatever the others
+// hold; a field that is not UTF-8 as Windows-1252 where that reads as
+// text, else with each stray byte made U+FFFD.
+TEST(ServiceTextTest, EachFieldIsDecidedOnItsOwn) {
+  struct Case {
+    std::string field, read;
+    int how;  // 0 as it is, 1 Windows-1252, 2 U+FFFD
+  };
+  const Case cases[] = {
+      {"Dune", "Dune", 0},
+      {"Garc\xC3\xAD" "a M\xC3\xA1rquez", "Garc\xC3\xAD" "a M\xC3\xA1rquez", 0},
+      {"Lautr\xE9" "amont", "Lautr\xC3\xA9" "amont", 1},
+      {"\x93quoted\x94 \x96 \xA3" "5", "\xE2\x80\x9Cquoted\xE2\x80\x9D \xE2\x80\x93 \xC2\xA3" "5", 1},
+      {"\xC9tranger", "\xC3\x89tranger", 1},
+      // A byte that Windows-1252 leaves undefined, or makes a control
+      // character, reads as no text.
+      {"Caf\xE9 \x81", "Caf\xEF\xBF\xBD \xEF\xBF\xBD", 2},
+      {"\x8D" "a", "\xEF\xBF\xBD" "a", 2},
+      // UTF-8 with a stray byte in it is UTF-8, its stray byte aside.
+      {"A\xC3\xB1os \xE9", "A\xC3\xB1os \xEF\xBF\xBD", 2},
+      {"cut \xC3\xB1 \xC3", "cut \xC3\xB1 \xEF\xBF\xBD", 2},
+      {"Lautr\xE2" "eamont \xC3\xA9", "Lautr\xEF\xBF\xBD" "eamont \xC3\xA9", 2},
+  };
   csv::ServiceText text;
+  std::vector<std::string> row;
+  for (const Case& c : cases) row.push_back(c.field);
+  const csv::ServiceText::Mended mended = text.mend(row);
+  std::vector<std::size_t> windows, stray;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(row[i], cases[i].read) << cases[i].field;
+    if (cases[i].how == 1) windows.push_back(i);
+    if (cases[i].how == 2) stray.push_back(i);
+  }
+  EXPECT_EQ(mended.fromWindows1252, windows);
+  EXPECT_EQ(mended.strayBytes, stray);
+  // A later row is read for itself too: nothing is carried over.
+  std::vector<std::string> later = {"Garc\xC3\xAD" "a", "\xE9t\xE9"};
+  const csv::ServiceText::Mended again = text.mend(later);
+  EXPECT_EQ(later[0], "Garc\xC3\xAD" "a");
+  EXPECT_EQ(later[1], "\xC3\xA9t\xC3\xA9");
+  EXPECT_EQ(again.fromWindows1252, std::vector<std::size_t>{1});
+  EXPECT_TRUE(again.strayBytes.empty());
   std::vector<std::string> ascii = {"Dune", "Frank Herbert"};
-  EXPECT_EQ(text.mend(ascii), csv::ServiceText::Mended::kNothing);
-  std::vector<std::string> latin = {"Les Chants de Maldoror", "Lautr\xE9" "amont", "\x93quoted\x94"};
-  EXPECT_EQ(text.mend(latin), csv::ServiceText::Mended::kFromWindows1252);
-  EXPECT_EQ(latin[1], "Lautréamont");
-  EXPECT_EQ(latin[2], "“quoted”");
-  // From then on every row is read so, without a second warning; a byte
-  // Windows-1252 leaves undefined is Latin-1's.
-  std::vector<std::string> later = {"Caf\xE9", "\x81"};
-  EXPECT_EQ(text.mend(later), csv::ServiceText::Mended::kNothing);
-  EXPECT_EQ(later[0], "Café");
-  EXPECT_EQ(later[1], "\xC2\x81");
-}
-
-TEST(ServiceTextTest, AStrayByteInAUtf8FileBecomesTheReplacementCharacter) {
-  csv::ServiceText text;
-  std::vector<std::string> utf8 = {"Cien años de soledad", "García Márquez"};
-  EXPECT_EQ(text.mend(utf8), csv::ServiceText::Mended::kNothing);
-  EXPECT_EQ(utf8[1], "García Márquez");
-  std::vector<std::string> stray = {"Lautr\xE2" "eamont", "ok", "cut \xC3"};
-  EXPECT_EQ(text.mend(stray), csv::ServiceText::Mended::kStrayBytes);
-  EXPECT_EQ(stray[0], "Lautr\xEF\xBF\xBD" "eamont");
-  EXPECT_EQ(stray[1], "ok");
-  EXPECT_EQ(stray[2], "cut \xEF\xBF\xBD");
-  EXPECT_FALSE(text.windows1252());
+  EXPECT_FALSE(text.mend(ascii).any());
 }
 
 }  // namespace

@@ -133,10 +133,9 @@ TEST_F(ServiceImportTest, MoreBooksThanFitSaysHowManyAndWhatToDo) {
   EXPECT_EQ(got.status, 0);
   EXPECT_EQ(got.output, "Imported 1000 books; 200 refused rows went to in-rejects.csv; the "
                         "catalogue holds 1000.\n");
-  EXPECT_EQ(got.errors.substr(0, got.errors.find('\n') + 1),
-            "in.csv:1002: refused: this book would be number 1001, past the catalogue's limit "
-            "of 1000 books\n");
-  EXPECT_NE(got.errors.find("in.csv: \u2026 and 100 more refused rows\n"), std::string::npos);
+  // One line for the rows past the room, not one each.
+  EXPECT_EQ(got.errors, "in.csv: 200 rows from line 1002 on found no room, as the catalogue "
+                        "holds at most 1000 books, and went to in-rejects.csv\n");
   EXPECT_EQ(get("CATALOGUE"), fileImage(manyBooks(1, 1000)));
   const std::optional<std::string> rejects = get("in-rejects.csv");
   ASSERT_TRUE(rejects.has_value());
@@ -144,6 +143,65 @@ TEST_F(ServiceImportTest, MoreBooksThanFitSaysHowManyAndWhatToDo) {
   EXPECT_EQ(rejects->substr(0, rejects->find("\r\n", rejects->find("\r\n") + 2)),
             "Title,Author,Publisher,Genre,Year,Edition,Pages,Problem\r\nBook 1001,A,P,G,1,2,3,"
             "\"this book would be number 1001, past the catalogue's limit of 1000 books\"");
+}
+
+// A dry run lists the books that fit, then one line for the rest; it
+// writes nothing, the rejects file least of all.
+TEST_F(ServiceImportTest, ADryRunPastTheRoomListsWhatFitsThenOneLine) {
+  put("CATALOGUE", fileImage(manyBooks(1, 998)));
+  put("in.csv", kOurHeader + manyRows(2001, 2005));
+  ToolOutcome got = run({"import", "--dry-run", "--skip-bad", "in.csv"});
+  EXPECT_EQ(got.status, 0) << got.errors;
+  EXPECT_EQ(got.output, "in.csv:2: add \"Book 2001\"\nin.csv:3: add \"Book 2002\"\n"
+                        "in.csv: 3 rows from line 4 on found no room, as the catalogue holds at "
+                        "most 1000 books, and would go to in-rejects.csv\n"
+                        "Would import 2 books; 3 refused rows would go to in-rejects.csv; the "
+                        "catalogue would hold 1000.\n");
+  EXPECT_EQ(get("in-rejects.csv"), std::nullopt);
+  EXPECT_EQ(files(), (std::vector<std::string>{"CATALOGUE", "in.csv"}));
+}
+
+// A dry run writes nothing, under --skip-bad too: no rejects file for the
+// rows it would refuse, no catalogue, no history.
+TEST_F(ServiceImportTest, ADryRunWithSkipBadWritesNothing) {
+  put("in.csv", kOurHeader + "Dune,A,P,G,1,2,3\nEmma,A,P,G,1,2,x\n");
+  ToolOutcome got = run({"import", "--dry-run", "--skip-bad", "in.csv"});
+  EXPECT_EQ(got.status, 0) << got.errors;
+  EXPECT_EQ(got.output,
+            "in.csv:2: add \"Dune\"\n"
+            "in.csv:3: refuse: Pages \"x\" is not a whole number from 0 to 4294967295\n"
+            "Would import 1 book; 1 refused row would go to in-rejects.csv; the catalogue would "
+            "hold 1.\n");
+  EXPECT_EQ(files(), (std::vector<std::string>{"in.csv"}));
+}
+
+// A catalogue that is full is said to be, with what can be done, and
+// not as rows that --skip-bad would refuse: it would take none of them.
+TEST_F(ServiceImportTest, AFullCatalogueIsSaidPlainlyWithWhatCanBeDone) {
+  const std::string full = fileImage(manyBooks(1, 1000));
+  put("CATALOGUE", full);
+  put("in.csv", kOurHeader + manyRows(2001, 2078) + manyRows(1, 1));
+  const std::string said =
+      "in.csv: nothing was imported: the catalogue is full, holding 1000 books, the most it "
+      "can, and the file has 78 more; to make room, remove books (quillmere remove), take back "
+      "an import (quillmere undo), or import into a catalogue in another directory (quillmere "
+      "-C DIR import ...)\n";
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"import", "in.csv"},
+        std::vector<std::string>{"import", "--skip-bad", "in.csv"}}) {
+    ToolOutcome got = run(args);
+    EXPECT_EQ(got.status, 1) << args[1];
+    EXPECT_EQ(got.output, "");
+    EXPECT_EQ(got.errors, said) << args[1];
+    EXPECT_EQ(get("CATALOGUE"), full);
+    EXPECT_EQ(get("in-rejects.csv"), std::nullopt);
+  }
+  // A file of books it holds already needs no room.
+  put("held.csv", kOurHeader + manyRows(1, 3));
+  ToolOutcome held = run({"import", "held.csv"});
+  EXPECT_EQ(held.status, 0) << held.errors;
+  EXPECT_EQ(held.output, "Imported 0 books; 3 already in the catalogue were skipped; the "
+                         "catalogue holds 1000.\n");
 }
 
 const std::string kGoodreads =
@@ -226,8 +284,9 @@ TEST_F(ServiceImportTest, DuplicatesGroupsByTheSameRule) {
   EXPECT_EQ(got.status, 1);
   // The book with no publisher or year is the same as both editions, and
   // so joins them in one group.
-  EXPECT_EQ(got.output, "Dune (Dune, #1) / Frank Herbert: 1, 2, 3\n"
-                        "Manufacturing Consent / Edward S. Herman: 4, 5\n");
+  EXPECT_EQ(got.output, "Dune (Dune, #1) / Frank Herbert: 1, 2, 3 (the same title and author)\n"
+                        "Manufacturing Consent / Edward S. Herman: 4, 5 (the same title and "
+                        "author)\n");
 }
 
 TEST_F(ServiceImportTest, AFileInWindows1252IsReadAsSuchAndSaid) {
@@ -237,7 +296,8 @@ TEST_F(ServiceImportTest, AFileInWindows1252IsReadAsSuchAndSaid) {
   ToolOutcome got = run({"import", "in.csv"});
   EXPECT_EQ(got.status, 0);
   EXPECT_EQ(got.errors,
-            "in.csv:3: warning: the file is not UTF-8; it is read as Windows-1252 (Latin-1)\n"
+            "in.csv:3: warning: Author, Publisher and Bookshelves are not UTF-8, and are read as "
+            "Windows-1252\n"
             "in.csv: not kept: Book Id (the catalogue has no field for them)\n");
   EXPECT_EQ(get("CATALOGUE"),
             fileImage({{"Dune", "Frank Herbert", "Ace", "", 2005, 0, 604},
@@ -251,7 +311,7 @@ TEST_F(ServiceImportTest, AWindows1252ByteThatBeginsAFieldIsReadAsSuch) {
   ToolOutcome got = run({"import", "in.csv"});
   EXPECT_EQ(got.status, 0);
   EXPECT_EQ(got.errors,
-            "in.csv:2: warning: the file is not UTF-8; it is read as Windows-1252 (Latin-1)\n"
+            "in.csv:2: warning: Title is not UTF-8, and is read as Windows-1252\n"
             "in.csv: not kept: Book Id (the catalogue has no field for them)\n");
   EXPECT_EQ(get("CATALOGUE"),
             fileImage({{"\xc3\x89tranger", "Albert Camus", "Gallimard", "", 1942, 0, 185}}));
@@ -268,31 +328,54 @@ TEST_F(ServiceImportTest, AValueNotKeptIsShownByItsBeginning) {
                             "\" cannot be kept as its isbn; it is left out\n");
 }
 
-// 0x80 too, the lowest byte beyond ASCII.
-TEST_F(ServiceImportTest, AStrayByteInAUtf8FileBecomesUFFFDAndIsSaid) {
+// Each field for itself: a line of UTF-8 names is read as it is, whatever
+// the next line holds; a field of UTF-8 with a stray byte (0x80 too, the
+// lowest beyond ASCII) has it made U+FFFD, and a field of Windows-1252
+// beside it is read as such, in one warning for the line.
+TEST_F(ServiceImportTest, EachFieldIsReadForItselfAndEachLineSaysWhichWereNotUtf8) {
   put("in.csv", kStoryGraph + "Cien a\xc3\xb1os de soledad,Gabriel Garc\xc3\xad" "a M\xc3\xa1rquez,x,"
-                              "read,\nLes Chants de Maldoror\x80,Lautr\xE2" "eamont,y,read,\n");
+                              "read,\nMaldoror \xc3\xa9" "dition\x80,Lautr\xE9" "amont,y,read,\n"
+                              "C\xc3\xa9line,Louis-Ferdinand C\xc3\xa9line,z,read,\n");
   ToolOutcome got = run({"import", "in.csv"});
   EXPECT_EQ(got.status, 0);
   EXPECT_EQ(got.errors,
-            "in.csv:3: warning: bytes that are not UTF-8 became U+FFFD\n");
+            "in.csv:3: warning: Authors is not UTF-8, and is read as Windows-1252; Title holds "
+            "bytes that are not UTF-8, which became U+FFFD\n");
   EXPECT_EQ(get("CATALOGUE"),
             fileImage({{"Cien a\xc3\xb1os de soledad", "Gabriel Garc\xc3\xad" "a M\xc3\xa1rquez", "",
                         "", 0, 0, 0},
-                       {"Les Chants de Maldoror\xef\xbf\xbd", "Lautr\xef\xbf\xbd" "eamont", "", "", 0,
-                        0, 0}}));
+                       {"Maldoror \xc3\xa9" "dition\xef\xbf\xbd", "Lautr\xc3\xa9" "amont", "", "", 0,
+                        0, 0},
+                       {"C\xc3\xa9line", "Louis-Ferdinand C\xc3\xa9line", "", "", 0, 0, 0}}));
 }
 
-// aNobii's "Number of pages" once made its export look like Goodreads'.
+// A column that no field takes is never seen again, so what its bytes
+// are goes unsaid.
+TEST_F(ServiceImportTest, BytesNotUtf8InAColumnNotKeptAreNotWarnedOf) {
+  put("in.csv", "Title,Authors,Read Status,Review\nDune,Frank Herbert,read,tr\xE8s bien\n");
+  ToolOutcome got = run({"import", "in.csv"});
+  EXPECT_EQ(got.status, 0);
+  EXPECT_EQ(got.errors, "in.csv: not kept: Review (the catalogue has no field for them)\n");
+}
+
+// aNobii's "Number of pages" once made its export look like Goodreads';
+// it is aNobii's, in its earlier names too (Publication date, Private
+// Note, Rating).
 TEST_F(ServiceImportTest, AnANobiiExportIsNotTakenForGoodreads) {
   put("in.csv", "ISBN,Title,Subtitle,Author,Format,Number of pages,Publisher,Publication date,"
                 "Private Note,Rating,Tags,Reading status\n"
                 "9780441013593,Dune,,Frank Herbert,Paperback,604,Ace,2005,,5,,Finished\n");
-  ToolOutcome got = run({"import", "in.csv"});
-  EXPECT_EQ(got.status, 1);
-  EXPECT_EQ(got.errors.rfind("in.csv:1: the header names no format this command knows:\n", 0), 0u)
-      << got.errors;
-  EXPECT_EQ(get("CATALOGUE"), std::nullopt);
+  ToolOutcome got = run({"import", "--dry-run", "in.csv"});
+  EXPECT_EQ(got.status, 0) << got.errors;
+  EXPECT_EQ(got.output, "in.csv:2: add \"Dune\"\n"
+                        "in.csv: not kept: Format (the catalogue has no field for them)\n"
+                        "Would import 1 book; the catalogue would hold 1.\n");
+  ToolOutcome imported = run({"import", "in.csv"});
+  EXPECT_EQ(imported.status, 0) << imported.errors;
+  EXPECT_EQ(get("CATALOGUE"), fileImage({{"Dune", "Frank Herbert", "Ace", "", 2005, 0, 604}}));
+  const ToolOutcome shown = run({"show", "1"});
+  EXPECT_NE(shown.output.find("Status: read\nISBN: 9780441013593\nRating: 5\n"), std::string::npos)
+      << shown.output;
 }
 
 // LibraryThing's JSON: an object of books keyed by their ids, in the
@@ -334,7 +417,8 @@ TEST_F(ServiceImportTest, ALibraryThingJsonExportComesInAsItsCsvWould) {
   put("keys.json", "{\"1\": {\"title\": \"Dune\", \"Title\": \"Emma\"}}");
   ToolOutcome twice = run({"import", "keys.json"});
   EXPECT_EQ(twice.status, 1);
-  EXPECT_EQ(twice.errors, "keys.json:1: two columns are named Title\n");
+  EXPECT_EQ(twice.errors, "keys.json:1: two columns are named Title (read as a LibraryThing "
+                          "export)\n");
   put("cut.json", "{\"1\": {\"title\": \"Du");
   ToolOutcome cut = run({"import", "cut.json"});
   EXPECT_EQ(cut.status, 1);

@@ -132,11 +132,11 @@ TEST_P(ShortWriteTest, AnExportArrivesWhole) {
   testing::writeFile(dir_ + "/CATALOGUE", testing::fileImage(books(50)));
   std::string expected =
       "Number,Title,Author,Publisher,Genre,Year,Edition,Pages,Status,Wanted,Lent to,Lent since,"
-      "Shelf,Series,Series number,ISBN,Rating,Tags,Notes,Added\r\n";
+      "Shelf,Series,Series number,ISBN,Rating,Tags,Notes,Added,Read on,First published\r\n";
   for (int i = 0; i < 50; ++i) {
     expected += std::to_string(i + 1) + ",Title " + std::to_string(i) + ",Author,P,G," +
                 std::to_string(0x12345678u + i) + "," + std::to_string(0xA1B2C3D4u) + "," +
-                std::to_string(i) + ",,,,,,,,,,,,\r\n";
+                std::to_string(i) + ",,,,,,,,,,,,,,\r\n";
   }
   char program[] = "quillmere", command[] = "export", file[] = "out.csv";
   char* argv[] = {program, command, file, nullptr};

@@ -29,9 +29,9 @@ using ::quillmere::testing::PrintTo;  // rows show by name
 const StoredBook kDune{"Dune", "Frank Herbert", "Chilton", "SF", 1965, 1, 412};
 const std::string kHeader =
     "Number,Title,Author,Publisher,Genre,Year,Edition,Pages,Status,Wanted,Lent to,Lent since,"
-    "Shelf,Series,Series number,ISBN,Rating,Tags,Notes,Added\r\n";
+    "Shelf,Series,Series number,ISBN,Rating,Tags,Notes,Added,Read on,First published\r\n";
 // A row's cells for a book with no extras.
-const std::string kNoExtras = ",,,,,,,,,,,,";
+const std::string kNoExtras = ",,,,,,,,,,,,,,";
 const std::string kDuneExport = kHeader + "1,Dune,Frank Herbert,Chilton,SF,1965,1,412" + kNoExtras + "\r\n";
 constexpr uid_t kNobody = 65534;
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "catalogue/ascii_case.h"
+#include "catalogue/blanks.h"
 
 namespace quillmere {
 
@@ -12,12 +13,7 @@ constexpr std::string_view kStatuses[] = {"unread", "reading", "read", "abandone
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-std::string_view trimmed(std::string_view text) {
-  const auto blank = [](char c) { return c == ' ' || c == '\t'; };
-  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-  return text;
-}
+constexpr auto trimmed = withoutBlanksAround;
 
 // An ISBN-10's check: the digits weighted 10 down to 1 sum to a multiple
 // of 11, the last standing for 10 when it is X. An ISBN-13's, EAN's: the
@@ -76,7 +72,30 @@ std::optional<std::string> checkedSeriesNumber(std::string_view text, std::strin
   return out;
 }
 
+// A year: -9999 to 9999, written as a whole number ("0965" is 965).
+std::optional<std::string> checkedYear(std::string_view text, std::string& problem) {
+  const bool before = !text.empty() && text.front() == '-';
+  std::string_view digits = before ? text.substr(1) : text;
+  if (digits.empty() || digits.size() > 4 || !std::all_of(digits.begin(), digits.end(), isDigit)) {
+    problem = "a year is a whole number such as 1965, or -50 for 50 BC";
+    return std::nullopt;
+  }
+  while (digits.size() > 1 && digits.front() == '0') digits.remove_prefix(1);
+  const bool zero = digits == "0";
+  return (before && !zero ? "-" : "") + std::string(digits);
+}
+
 }  // namespace
+
+std::string extraNames(std::string_view separator, std::initializer_list<ExtraField> leftOut) {
+  std::string names;
+  for (const ExtraFieldName& row : kExtraFields) {
+    if (std::find(leftOut.begin(), leftOut.end(), row.field) != leftOut.end()) continue;
+    if (!names.empty()) names += separator;
+    names += row.name;
+  }
+  return names;
+}
 
 std::optional<ExtraField> extraFieldNamed(std::string_view name) {
   for (const ExtraFieldName& row : kExtraFields) {
@@ -104,6 +123,15 @@ bool isCalendarDate(std::string_view text) {
   constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   if (month < 1 || month > 12 || day < 1) return false;
   return day <= kDays[month - 1] + (month == 2 && leap ? 1 : 0);
+}
+
+std::string isbn13Of(std::string_view isbn) {
+  if (isbn.size() != 10) return std::string(isbn);
+  std::string thirteen = "978" + std::string(isbn.substr(0, 9));
+  int sum = 0;
+  for (std::size_t i = 0; i < 12; ++i) sum += (thirteen[i] - '0') * (i % 2 == 0 ? 1 : 3);
+  thirteen += static_cast<char>('0' + (10 - sum % 10) % 10);
+  return thirteen;
 }
 
 std::vector<std::string> tagsOf(std::string_view value) {
@@ -142,11 +170,14 @@ std::optional<std::string> checkedExtra(ExtraField field, std::string_view text,
     }
     case ExtraField::kLentSince:
     case ExtraField::kAdded:
+    case ExtraField::kReadOn:
       if (isCalendarDate(given)) return std::string(given);
       problem = "a date is written YYYY-MM-DD, and must be on the calendar";
       return std::nullopt;
     case ExtraField::kSeriesNumber:
       return checkedSeriesNumber(given, problem);
+    case ExtraField::kFirstPublished:
+      return checkedYear(given, problem);
     case ExtraField::kIsbn:
       return checkedIsbn(given, problem);
     case ExtraField::kRating:

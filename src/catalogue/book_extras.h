@@ -2,6 +2,7 @@
 #define QUILLMERE_CATALOGUE_BOOK_EXTRAS_H_
 
 #include <array>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,8 +25,12 @@ enum class ExtraField {
   kTags,          // "sf, classic"
   kNotes,
   kAdded,         // when a command or import added it, YYYY-MM-DD
+  // After the first twelve, so that an export's columns and a field's
+  // place keep what scripts know them by.
+  kReadOn,          // when it was last finished, YYYY-MM-DD
+  kFirstPublished,  // the year the work first came out (the year field is the edition's)
 };
-constexpr int kExtraFieldCount = 12;
+constexpr int kExtraFieldCount = 14;
 
 // How a field's value is written where a format has types (JSON).
 enum class ExtraKind { kText, kYes, kNumber, kList };
@@ -48,6 +53,8 @@ inline constexpr ExtraFieldName kExtraFields[kExtraFieldCount] = {
     {ExtraField::kTags, "tags", ExtraKind::kList},
     {ExtraField::kNotes, "notes", ExtraKind::kText},
     {ExtraField::kAdded, "added", ExtraKind::kText},
+    {ExtraField::kReadOn, "read-on", ExtraKind::kText},
+    {ExtraField::kFirstPublished, "first-published", ExtraKind::kNumber},
 };
 
 constexpr std::string_view nameOf(ExtraField field) {
@@ -57,6 +64,11 @@ constexpr ExtraKind kindOf(ExtraField field) {
   return kExtraFields[static_cast<int>(field)].kind;
 }
 std::optional<ExtraField> extraFieldNamed(std::string_view name);
+
+// The extras' names, in order, each after `separator` but the first,
+// less those that `leftOut` names.
+std::string extraNames(std::string_view separator,
+                       std::initializer_list<ExtraField> leftOut = {});
 
 // One book's extras, each as its checked text; empty when not set.
 struct BookExtras {
@@ -74,9 +86,15 @@ struct BookExtras {
 // Statuses and yes/no are taken in any case; an ISBN with blanks or
 // hyphens, checked by its check digit; dates as YYYY-MM-DD on the
 // calendar; ratings 1 to 5; series numbers like 1 or 2.5; tags split at
-// commas, trimmed, each once.
+// commas, trimmed, each once; a year as a whole number, below 0 before
+// the common era (-50), without leading zeros.
 std::optional<std::string> checkedExtra(ExtraField field, std::string_view text,
                                         std::string& problem);
+
+// The ISBN-13 of an ISBN as checkedExtra keeps it: an ISBN-10 is the
+// same number with 978 before it and its check digit made again, so that
+// the two forms of one book's ISBN compare equal.
+std::string isbn13Of(std::string_view isbn);
 
 // The tags of a tags value, in order.
 std::vector<std::string> tagsOf(std::string_view value);

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "catalogue/catalogue.h"
 #include "commands/book_changes.h"
@@ -30,11 +31,18 @@ bool takenByAdd(ExtraField field) {
          field != ExtraField::kAdded;
 }
 
-// The number of a book that import would take for the same as `book`.
-std::optional<std::int32_t> sameBookIn(const Catalogue& catalogue, const Book& book) {
-  const BookIdentity identity = identityOf(book);
+// The book that import would take for the same as `book` (with the ISBN
+// `isbn`, or none), and why.
+struct SameAs {
+  std::int32_t number;
+  Sameness why;
+};
+std::optional<SameAs> sameBookIn(const Catalogue& catalogue, const Book& book,
+                                 std::string_view isbn) {
+  const BookIdentity identity = identityOf(book, AuthorColumn::kEither, isbn);
   for (std::int32_t index = 0; index < catalogue.count; ++index) {
-    if (sameBook(identityOf(*catalogue.books[index]), identity)) return index + 1;
+    const Sameness why = samenessOf(identityOf(catalogue, index), identity);
+    if (why != Sameness::kDifferent) return SameAs{index + 1, why};
   }
   return std::nullopt;
 }
@@ -67,11 +75,13 @@ int addBook(const AddOptions& options) {
   Book book{};
   if (!applyBookChanges(changes, book)) return 1;
   if (!options.duplicate) {
-    if (const std::optional<std::int32_t> same = sameBookIn(catalogue, book)) {
-      complain("book " + std::to_string(*same) +
-               " is this book already (the same title and author, and publisher and year "
-               "where both have one); nothing "
-               "was added. --duplicate adds it all the same");
+    if (const std::optional<SameAs> same = sameBookIn(catalogue, book, extras[ExtraField::kIsbn])) {
+      complain("book " + std::to_string(same->number) + " is this book already (" +
+               (same->why == Sameness::kSameIsbn
+                    ? "the same ISBN, " + isbn13Of(extras[ExtraField::kIsbn])
+                    : std::string("the same title and author, and publisher and year where "
+                                  "both have one")) +
+               "); nothing was added. --duplicate adds it all the same");
       return 1;
     }
   }
@@ -99,9 +109,10 @@ CommandRun declareAdd(CLI::App& command) {
   }
   declareWait(command, options->wait);
   command.footer(
-      "Prints the new book's number. A book with the title, author, publisher and year\n"
-      "of one the catalogue holds (case, accents and blanks aside) is refused without\n"
-      "--duplicate, as import skips it.");
+      "Prints the new book's number. A book with the ISBN of one the catalogue holds,\n"
+      "or, where the two have no ISBNs to compare, its title, author, publisher and\n"
+      "year (case, accents and blanks aside), is refused without --duplicate, as\n"
+      "import skips it.");
   return [options] { return addBook(*options); };
 }
 

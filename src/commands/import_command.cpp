@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <map>
+#include <set>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,6 +23,8 @@
 #include "csv/csv_text.h"
 #include "csv/librarything_json.h"
 #include "csv/service_text.h"
+#include "commands/held_books.h"
+#include "csv/spreadsheet_dates.h"
 #include "matching/same_book.h"
 #include "storage/catalogue_path.h"
 #include "storage/new_file.h"
@@ -37,6 +40,7 @@ struct ImportOptions {
   bool cut = false;             // shorten over-long texts instead of refusing them
   bool skipBad = false;         // take the good rows; the others go to a rejects file
   bool keepDuplicates = false;  // take books the catalogue holds already
+  bool update = false;          // the file's extras for the books held, over their own
   bool dryRun = false;          // tell what would happen, and write nothing
   std::string wait;             // --wait, for another quillmere to let the catalogue go
 };
@@ -172,16 +176,8 @@ class Import {
       : csvPath_(std::move(csvPath)), options_(options), catalogue_(catalogue),
         delimiter_(delimiter),
         rejects_(options.rejectsPath.empty() ? rejectsPathFor(csvPath_) : options.rejectsPath,
-                 delimiter) {
-    if (options_.keepDuplicates) return;
-    // Rows are compared with the books held before, never with each other:
-    // a service lists each copy once.
-    for (std::int32_t i = 0; i < catalogue_.count; ++i) {
-      before_.push_back(identityOf(*catalogue_.books[i]));
-      beforeByTitle_[before_.back().title].push_back(i);
-    }
-    matched_.assign(before_.size(), false);
-  }
+                 delimiter),
+        held_(catalogue) {}
 
   // Takes one row; false when reading should stop.
   bool take(csv::CsvRow& row) {
@@ -207,7 +203,8 @@ class Import {
     }
     for (const csv::CsvProblem& cut : reading.cuts) tell(cuts_, row, cut.what);
     std::vector<csv::CsvProblem> unkeptExtras;
-    BookExtras extras = columns_->readExtras(row, unkeptExtras);
+    std::vector<csv::PendingDate> dates;
+    BookExtras extras = columns_->readExtras(row, unkeptExtras, dates);
     extrasLost_ = extrasLost_ || (catalogue_.extrasLeftAlone && !extras.empty());
     for (const csv::CsvProblem& warning : unkeptExtras) {
       tell(warnings_, row, "warning: " + warning.what);
@@ -218,9 +215,15 @@ class Import {
                             " lines, where a quoted field holds line ends");
     }
     if (!options_.keepDuplicates) {
-      if (const std::optional<std::int32_t> same = matchBefore(book)) {
+      const std::optional<std::int32_t> same =
+          held_.match(book, columns_->authorColumn(), extras[ExtraField::kIsbn]);
+      if (same) {
         ++skipped_;
-        if (completeExtras(*same, extras)) ++completed_;
+        if (options_.update ? held_.update(*same, extras) : held_.complete(*same, extras)) {
+          changedHeld_.insert(*same);
+        }
+        if (held_.describedOtherwise(*same, extras)) describedOtherwise_.insert(*same);
+        for (csv::PendingDate& date : dates) waitForTheFile(std::move(date), *same, true, row);
         plan(row, "skip \"" + inCaretNotation(book.title) +
                       "\": already in the catalogue as number " + std::to_string(*same + 1));
         return true;
@@ -228,21 +231,28 @@ class Import {
     }
     const int slot = catalogue_.count + taken_;
     if (slot >= kMaxBooks) {
-      const std::string past = "this book would be number " + std::to_string(slot + 1) +
-                               ", past the catalogue's limit of " + std::to_string(kMaxBooks) +
-                               " books";
-      if (options_.skipBad) return refuse(row, {{row.line, past}});
+      // Rows past the room are said in one line at the end, not one each.
+      if (overflow_++ == 0) firstOverflowLine_ = row.line;
+      if (options_.skipBad && !full()) {
+        refused_++;
+        return writeRejected(row, "this book would be number " + std::to_string(slot + 1) +
+                                      ", past the catalogue's limit of " +
+                                      std::to_string(kMaxBooks) + " books");
+      }
       // Read on, to say how many the file holds, up to a bound that keeps
       // an endless file from being read to its end.
-      ++overflow_;
-      plan(row, "no room: " + past);
       return overflow_ < kRowsCountedPastTheLimit;
     }
     Book* stored = makeBook(catalogue_, slot);
     if (stored == nullptr) throw std::bad_alloc();
     *stored = book;
-    if (extras[ExtraField::kAdded].empty()) extras[ExtraField::kAdded] = today();
+    // Dated today unless its own date, which the file may yet decide, comes.
+    const bool dateToCome = std::any_of(dates.begin(), dates.end(), [](const auto& date) {
+      return date.field == ExtraField::kAdded;
+    });
+    if (extras[ExtraField::kAdded].empty() && !dateToCome) extras[ExtraField::kAdded] = today();
     extrasFor(catalogue_, slot) = std::move(extras);
+    for (csv::PendingDate& date : dates) waitForTheFile(std::move(date), slot, false, row);
     ++taken_;
     plan(row, "add \"" + inCaretNotation(book.title) + "\"");
     return true;
@@ -265,7 +275,20 @@ class Import {
       problems_.add(line(stopped->line, stopped->what));
       malformed_ = true;
     }
-    if (overflow_ > 0) {
+    if (overflow_ > 0 && full()) {
+      problems_.add(csvPath_ + ": nothing was imported: the catalogue is full, holding " +
+                    std::to_string(kMaxBooks) + " books, the most it can, and the file has " +
+                    (stoppedEarly ? "at least " : "") + std::to_string(overflow_) +
+                    " more; to make room, remove books (quillmere remove), take back an import "
+                    "(quillmere undo), or import into a catalogue in another directory "
+                    "(quillmere -C DIR import ...)");
+    } else if (overflow_ > 0 && options_.skipBad) {
+      refusedPastRoom_ = csvPath_ + ": " + counted(overflow_, "row", "rows") + " from line " +
+                         std::to_string(firstOverflowLine_) + " on found no room, as the " +
+                         "catalogue holds at most " + std::to_string(kMaxBooks) +
+                         " books, and " + (options_.dryRun ? "would go" : "went") + " to " +
+                         rejects_.path() + "\n";
+    } else if (overflow_ > 0) {
       const int fit = kMaxBooks - catalogue_.count;
       problems_.add(csvPath_ + ": the file holds " + (stoppedEarly ? "at least " : "") +
                     counted(rows_, "row", "rows") + " of books, and " +
@@ -274,6 +297,7 @@ class Import {
                     std::to_string(kMaxBooks) + " books: " + std::to_string(fit) +
                     " more fit");
     }
+    settleDates();
   }
 
   // The exit status, after telling the user what happened (and, unless it
@@ -295,10 +319,19 @@ class Import {
       summary += "; " + std::to_string(skipped_) + " already in the catalogue " +
                  (dry ? "would be" : skipped_ == 1 ? "was" : "were") + " skipped";
     }
-    if (completed_ > 0) {
-      summary += "; " + counted(completed_, "book", "books") + " held " +
-                 (dry ? "would be" : completed_ == 1 ? "was" : "were") +
-                 " completed with the extras of " + (completed_ == 1 ? "its row" : "their rows");
+    const std::size_t changed = changedHeld_.size();
+    if (changed > 0 && options_.update) {
+      summary += "; " + counted(changed, "book", "books") + " held " +
+                 (dry ? "would take" : "took") + " the file's extras";
+    } else if (changed > 0) {
+      summary += "; " + counted(changed, "book", "books") + " held " +
+                 (dry ? "would be" : changed == 1 ? "was" : "were") +
+                 " completed with the extras of " + (changed == 1 ? "its row" : "their rows");
+    }
+    if (!describedOtherwise_.empty() && !options_.update) {
+      const std::size_t n = describedOtherwise_.size();
+      summary += "; " + counted(n, "book", "books") + " held " + (n == 1 ? "has" : "have") +
+                 " another status, rating or shelf in the file; import --update takes the file's";
     }
     if (refused_ > 0) {
       summary += "; " + counted(refused_, "refused row", "refused rows") + " " +
@@ -309,18 +342,20 @@ class Import {
                  " " + (dry ? "would be" : notBooks_ == 1 ? "was" : "were") + " left out";
     }
     if (dry) {
-      writeOut(unkeptLine() + summary + "; the catalogue would hold " +
+      writeOut(datesLine_ + refusedPastRoom_ + unkeptLine() + summary +
+               "; the catalogue would hold " +
                std::to_string(catalogue_.count + taken_) + ".\n");
       return 0;
     }
-    writeError(cuts_.text(csvPath_) + warnings_.text(csvPath_) + notes_.text(csvPath_) +
-               refusedRows_.text(csvPath_) + unkeptLine());
+    writeError(cuts_.text(csvPath_) + warnings_.text(csvPath_) + datesLine_ +
+               notes_.text(csvPath_) + refusedRows_.text(csvPath_) + refusedPastRoom_ +
+               unkeptLine());
     if (extrasLost_) {
       complain("warning: the rows' extras (status, ISBN, rating, ...) are not kept, as the "
                "books' extras file cannot be read");
     }
     const std::string holds = "; the catalogue holds ";
-    if (taken_ == 0 && completed_ == 0) {  // nothing to change, so nothing is written
+    if (taken_ == 0 && changed == 0) {  // nothing to change, so nothing is written
       writeOut(summary + holds + std::to_string(catalogue_.count) + ".\n");
       return 0;
     }
@@ -357,52 +392,89 @@ class Import {
     plan(row, what);
   }
 
-  // A service's text made UTF-8, and said.
+  // A service's text made UTF-8, and said once a line, naming the columns
+  // that the catalogue keeps something of (what no field takes is never
+  // seen again).
   void mendText(csv::CsvRow& row) {
-    switch (text_.mend(row.fields)) {
-      case csv::ServiceText::Mended::kNothing: break;
-      case csv::ServiceText::Mended::kFromWindows1252:
-        tell(warnings_, row,
-             "warning: the file is not UTF-8; it is read as Windows-1252 (Latin-1)");
-        break;
-      case csv::ServiceText::Mended::kStrayBytes:
-        tell(warnings_, row, "warning: bytes that are not UTF-8 became U+FFFD");
-        break;
-    }
-  }
-
-  // The number of a book held before the import that this row is, taken
-  // so that no other row is that book too.
-  std::optional<std::int32_t> matchBefore(const Book& book) {
-    const BookIdentity identity = identityOf(book, columns_->authorColumn());
-    const auto same = beforeByTitle_.find(identity.title);
-    if (same == beforeByTitle_.end()) return std::nullopt;
-    for (const std::int32_t index : same->second) {
-      if (!matched_[index] && sameBook(before_[index], identity)) {
-        matched_[index] = true;
-        return index;
+    const csv::ServiceText::Mended mended = text_.mend(row.fields);
+    if (!mended.any()) return;
+    const auto names = [&](const std::vector<std::size_t>& fields, std::string_view one,
+                           std::string_view many) {
+      std::vector<std::string> kept;
+      for (std::size_t i : fields) {
+        if (i < unkept_.size() && !unkept_[i]) kept.push_back(inCaretNotation(header_[i]));
       }
-    }
-    return std::nullopt;
+      std::string out;
+      for (std::size_t i = 0; i < kept.size(); ++i) {
+        out += (i == 0 ? "" : i + 1 == kept.size() ? " and " : ", ") + kept[i];
+      }
+      return out.empty() ? out : out + std::string(kept.size() == 1 ? one : many);
+    };
+    std::string said = names(mended.fromWindows1252, " is not UTF-8, and is read as Windows-1252",
+                             " are not UTF-8, and are read as Windows-1252");
+    const std::string stray = names(mended.strayBytes,
+                                    " holds bytes that are not UTF-8, which became U+FFFD",
+                                    " hold bytes that are not UTF-8, which became U+FFFD");
+    if (!stray.empty()) said += (said.empty() ? "" : "; ") + stray;
+    if (!said.empty()) tell(warnings_, row, "warning: " + said);
   }
 
-  // Fills the extras that the book in slot `index` lacks from a row of the
-  // same book; a value set is never changed. Whether any was filled.
-  bool completeExtras(std::int32_t index, const BookExtras& row) {
-    if (row.empty()) return false;
-    if (catalogue_.extrasLeftAlone) return false;  // its extras were never read
-    BookExtras& held = extrasFor(catalogue_, index);
-    bool filled = false;
-    for (const ExtraFieldName& field : kExtraFields) {
-      // Lent to and since go together: a loan is one thing.
-      if (field.field == ExtraField::kLentSince) continue;
-      const bool loan = field.field == ExtraField::kLentTo;
-      if (!held[field.field].empty() || row[field.field].empty()) continue;
-      held[field.field] = row[field.field];
-      if (loan) held[ExtraField::kLentSince] = row[ExtraField::kLentSince];
-      filled = true;
+  // Whether the catalogue can take no more books at all.
+  bool full() const { return catalogue_.count >= kMaxBooks; }
+
+  // A date written 6/20/2017, for the file to decide which way it reads:
+  // of the book in `slot`, new or held before.
+  void waitForTheFile(csv::PendingDate date, std::int32_t slot, bool held, const csv::CsvRow& row) {
+    dateOrder_.saw(date.date);
+    datesToCome_.push_back({std::move(date), slot, held, line(row, "")});
+  }
+
+  // The file's dates written with slashes, read the one way the file
+  // allows, or, when it allows both or neither, none of them; said in one
+  // line. A new book whose date added is not kept is dated today.
+  void settleDates() {
+    if (datesToCome_.empty()) return;
+    const std::optional<csv::DateOrder::Reading> reading = dateOrder_.decided();
+    const std::string count = counted(static_cast<std::size_t>(dateOrder_.seen()), "date", "dates");
+    if (reading) {
+      const bool monthFirst = *reading == csv::DateOrder::Reading::kMonthFirst;
+      const std::string& example =
+          monthFirst ? dateOrder_.monthFirstExample() : dateOrder_.dayFirstExample();
+      datesLine_ = csvPath_ + ": the " + count + " written with slashes " +
+                   (dateOrder_.seen() == 1 ? "is" : "are") + " read " +
+                   (monthFirst ? "month first (M/D/YYYY)" : "day first (D/M/YYYY)") + ", as " +
+                   example + " can only be\n";
+    } else if (!dateOrder_.monthFirstExample().empty()) {
+      datesLine_ = csvPath_ + ": the " + count + " written with slashes are not kept: " +
+                   dateOrder_.monthFirstExample() + " can only be month first, and " +
+                   dateOrder_.dayFirstExample() + " only day first\n";
+    } else {
+      datesLine_ = csvPath_ + ": the " + count + " written with slashes " +
+                   (dateOrder_.seen() == 1 ? "is" : "are") + " not kept: no date in the file "
+                   "tells whether " + dateOrder_.anyExample() +
+                   " is month first or day first\n";
     }
-    return filled;
+    for (const DateToCome& date : datesToCome_) {
+      std::optional<std::string> iso;
+      if (reading) iso = csv::DateOrder::isoDate(date.date.date, *reading);
+      if (reading && !iso) {
+        warnings_.add(date.where + "warning: " + date.date.column + " \"" +
+                      inCaretNotation(date.date.date.text) + "\" cannot be kept as its " +
+                      std::string(nameOf(date.date.field)) + " (no such day); it is left out");
+      }
+      if (date.held) {
+        if (!iso || catalogue_.extrasLeftAlone) continue;
+        std::string& value = extrasFor(catalogue_, date.slot)[date.date.field];
+        if (value.empty() || (options_.update && value != *iso)) {
+          value = *iso;
+          changedHeld_.insert(date.slot);
+        }
+        continue;
+      }
+      std::string& value = extrasFor(catalogue_, date.slot)[date.date.field];
+      if (iso) value = *iso;
+      if (date.date.field == ExtraField::kAdded && value.empty()) value = today();
+    }
   }
 
   // The columns with data that the catalogue keeps nothing of.
@@ -427,6 +499,7 @@ class Import {
     }
     header_ = row.fields;
     hasData_.assign(header_.size(), false);
+    unkept_ = columns_->unkept();
     return columns_->usable();
   }
 
@@ -449,6 +522,12 @@ class Import {
       return true;
     }
     refusedRows_.add(line(row, "refused: " + problem));
+    return writeRejected(row, problem);
+  }
+
+  // Under --skip-bad, a row refused goes to the rejects file (a dry run
+  // writes none); false when it cannot be written.
+  bool writeRejected(const csv::CsvRow& row, const std::string& problem) {
     if (options_.dryRun) return true;
     if (!rejects_.add(header_, row, problem)) {
       problems_.add(csvPath_ + ": " + rejects_.error());
@@ -460,7 +539,7 @@ class Import {
   // Which options would let a refused import through.
   std::string hint() const {
     if (malformed_ || !unknownHeader_.empty() || (columns_ && !columns_->usable()) ||
-        (refused_ == 0 && overflow_ == 0)) {
+        (refused_ == 0 && overflow_ == 0) || (overflow_ > 0 && full())) {
       return "";
     }
     std::string out = csvPath_ + ": nothing was imported";
@@ -486,14 +565,25 @@ class Import {
   std::optional<csv::BookColumns> columns_;
   std::vector<std::string> header_;
   std::vector<bool> hasData_;  // of each column, in the rows read
+  std::vector<bool> unkept_;   // of each column: no field takes anything of it
   csv::ServiceText text_;
-  std::vector<BookIdentity> before_;
-  std::map<std::string, std::vector<std::int32_t>> beforeByTitle_;
-  std::vector<bool> matched_;  // of the books before: a row has been taken for it
   RejectsFile rejects_;
+  HeldBooks held_;
+  std::set<std::int32_t> changedHeld_;         // books held whose extras a row changed
+  std::set<std::int32_t> describedOtherwise_;  // books held whose rows say otherwise
+  struct DateToCome {
+    csv::PendingDate date;
+    std::int32_t slot;
+    bool held;
+    std::string where;  // "books.csv:12: "
+  };
+  std::vector<DateToCome> datesToCome_;
+  csv::DateOrder dateOrder_;
+  std::string datesLine_;        // how the file's slashed dates were read, if it has any
+  std::string refusedPastRoom_;  // the rows with no room, in one line
+  int firstOverflowLine_ = 0;
   Lines problems_{"problems"}, warnings_{"warnings"}, cuts_{"cuts"}, notes_{"notes"},
       refusedRows_{"refused rows"};
-  int completed_ = 0;  // books held whose empty extras a row filled
   bool extrasLost_ = false;  // rows had extras that the unread extras file cannot take
   int taken_ = 0, skipped_ = 0, refused_ = 0, overflow_ = 0, notBooks_ = 0;
   std::size_t rows_ = 0;
@@ -620,14 +710,18 @@ CommandRun declareImport(CLI::App& command) {
       ->needs(skipBad);
   command.add_flag("--keep-duplicates", options->keepDuplicates,
                    "take books the catalogue already holds");
+  command.add_flag("--update", options->update,
+                   "for the books the catalogue holds, take the file's status, rating, shelf and "
+                   "other extras over their own");
   declareWait(command, options->wait);
   command.add_flag("--dry-run", options->dryRun,
                    "tell what would be added, skipped, cut and refused, and write nothing");
   command.footer(
       "CSVFILE is an export of this program (its Number column is ignored), or of\n"
       "Goodreads, StoryGraph, LibraryThing (CSV, tab-separated or JSON), Zotero,\n"
-      "Libib, calibre, BookWyrm or Open Library, known by its header. Rows that are\n"
-      "books the catalogue held before are skipped; rows of one file never are.\n"
+      "Libib, calibre, BookWyrm, Open Library, BookBuddy, Openreads, inventaire or\n"
+      "aNobii, known by its header. Rows that are books the catalogue held before\n"
+      "(by ISBN, or by title and author) are skipped; rows of one file never are.\n"
       "Nothing is saved unless every row can be taken. The previous CATALOGUE is\n"
       "kept as CATALOGUE~.");
   return [options] { return importCsv(*options); };

@@ -81,10 +81,12 @@ struct BookOrder {
     return a < b;
   }
 
-  // Extras: those not set last; ratings and places in a series by value.
+  // Extras: those not set last; ratings, places in a series and years by
+  // value.
   static int extras(std::string_view p, std::string_view q, BookField field) {
     if (p.empty() || q.empty()) return compare(p.empty(), q.empty());
-    if (field == BookField::kRating || field == BookField::kSeriesNumber) {
+    if (field == BookField::kRating || field == BookField::kSeriesNumber ||
+        field == BookField::kFirstPublished) {
       return compare(std::stod(std::string(p)), std::stod(std::string(q)));
     }
     return foldedForComparison(p).compare(foldedForComparison(q));
@@ -143,7 +145,7 @@ CommandRun declareList(CLI::App& command) {
   command.add_option("--sort", options->sort,
                      "FIELD[,FIELD...] to order by: title, author, surname, publisher, genre, "
                      "year, edition, pages, number, or an extra (status, shelf, series, "
-                     "series-number, rating, added, ...)");
+                     "series-number, rating, added, read-on, first-published, ...)");
   command.add_flag("--reverse", options->reverse, "the other way round");
   declareListing(command, options->listing, ListingUse::kMany);
   return [options] { return listBooks(*options); };

@@ -63,9 +63,8 @@ void declareListing(CLI::App& command, Listing& listing, ListingUse use) {
   command.add_option("--format", listing.format, formats)->check(CLI::IsMember(names));
   command.add_option("--fields", listing.fields,
                      "FIELD[,FIELD...]: the fields to write, in that order (number, title, "
-                     "author, publisher, genre, year, edition, pages, or an extra: status, "
-                     "wanted, lent-to, lent-since, shelf, series, series-number, isbn, rating, "
-                     "tags, notes, added)")
+                     "author, publisher, genre, year, edition, pages, or an extra: " +
+                         extraNames(", ") + ")")
       ->check([](const std::string& names) {
         std::string problem;
         return fieldList(names, "--fields", problem) ? std::string() : problem;

@@ -31,8 +31,8 @@ int setExtras(const SetOptions& options) {
     const std::string name = argument.substr(0, equals);
     const std::optional<ExtraField> field = extraFieldNamed(name);
     if (!field) {
-      complain("no extra named \"" + name + "\"; set takes status, wanted, shelf, series, "
-               "series-number, isbn, rating, tags, notes, added");
+      complain("no extra named \"" + name + "\"; set takes " +
+               extraNames(", ", {ExtraField::kLentTo, ExtraField::kLentSince}));
       return 2;
     }
     if (*field == ExtraField::kLentTo || *field == ExtraField::kLentSince) {
@@ -75,7 +75,8 @@ CommandRun declareSet(CLI::App& command) {
   command.footer(
       "Sets the books' extras, kept beside CATALOGUE:\n"
       "status=unread|reading|read|abandoned, wanted=yes|no, shelf=TEXT, series=TEXT,\n"
-      "series-number=N, isbn=ISBN, rating=1..5, tags=a,b, notes=TEXT, added=YYYY-MM-DD.\n"
+      "series-number=N, isbn=ISBN, rating=1..5, tags=a,b, notes=TEXT, added=YYYY-MM-DD,\n"
+      "read-on=YYYY-MM-DD (when last finished), first-published=YEAR (-50 for 50 BC).\n"
       "FIELD= clears the field.");
   return [options] { return setExtras(*options); };
 }

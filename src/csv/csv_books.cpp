@@ -82,6 +82,43 @@ std::span<const Format> formats() {
        .year = read(Reading::kYear, {"Year Published", "Original Publication Year"}, true),
        .pages = read(Reading::kPages, {"Number of Pages"}, true),
        .authors = AuthorColumn::kOneAuthor},
+      // BookBuddy (iOS) has Genre and Edition, as this program's export has.
+      {.name = "BookBuddy",
+       .marks = {"Author (Last, First)", "Guided Reading Level", "Physical Location",
+                 "Google VolumeID", "Status Incompleted Reason"},
+       .title = text({"Title"}, true),
+       .author = text({"Author"}, true),
+       .publisher = text({"Publisher"}),
+       .genre = text({"Genre"}),
+       .year = read(Reading::kYear, {"Year Published", "Date Published"}),
+       .edition = read(Reading::kNumberIn, {"Edition"}),
+       .pages = read(Reading::kPages, {"Number of Pages"}),
+       .authors = AuthorColumn::kList},
+      {.name = "Openreads",
+       .marks = {"readings", "olid", "favourite"},
+       .title = text({"title"}, true),
+       .author = text({"author"}, true),
+       .year = read(Reading::kYear, {"publication_year"}),
+       .pages = read(Reading::kPages, {"pages"}),
+       .authors = AuthorColumn::kList},
+      {.name = "inventaire",
+       .marks = {"Edition title", "Item URL", "Works labels"},
+       .title = text({"Edition title", "Works labels"}, true),
+       .author = text({"Authors labels"}, true),
+       .publisher = text({"Publisher label"}),
+       .genre = read(Reading::kFirstItem, {"Genres labels"}),
+       .year = read(Reading::kYear, {"Edition publication date"}),
+       .pages = read(Reading::kPages, {"Edition number of pages"}),
+       .authors = AuthorColumn::kList},
+      // aNobii's "Number of pages" once made its export look like Goodreads'.
+      {.name = "aNobii",
+       .marks = {"Reading status", "Comment Title", "Comment Content"},
+       .title = text({"Title"}, true),
+       .author = text({"Author"}, true),
+       .publisher = text({"Publisher"}),
+       .year = read(Reading::kYear, {"Date of publication", "Publication date"}),
+       .pages = read(Reading::kPages, {"Number of pages"}),
+       .authors = AuthorColumn::kList},
       {.name = "StoryGraph",
        .marks = {"Read Status", "ISBN/UID"},
        .title = text({"Title"}, true),
@@ -365,7 +402,7 @@ BookColumns::BookColumns(const CsvRow& header, std::vector<CsvProblem>& problems
     for (std::string_view column : named(field->columns)) {
       const auto times = count(column);
       if (times > 1) {
-        problems.push_back({header.line, "two columns are named " + std::string(column)});
+        problems.push_back({header.line, "two columns are named " + std::string(column) + readAs()});
       }
       present = present || times > 0;
     }
@@ -375,13 +412,19 @@ BookColumns::BookColumns(const CsvRow& header, std::vector<CsvProblem>& problems
       if (noTitles) {
         problems.push_back({header.line, std::string(format_->refusal)});
       } else if (usable_ || format_->refusal.empty()) {
-        problems.push_back(
-            {header.line, "the header has no " + std::string(field->columns.front()) + " column" +
-                              (ours() ? "" : " (read as " + anExportOf(format_->name) + ")")});
+        problems.push_back({header.line, "the header has no " +
+                                             std::string(field->columns.front()) + " column" +
+                                             readAs()});
       }
       usable_ = false;
     }
   }
+}
+
+std::string BookColumns::readAs() const {
+  if (format_ == nullptr) return "";
+  return ours() ? " (read as this program's own export)"
+                : " (read as " + anExportOf(format_->name) + ")";
 }
 
 std::string_view BookColumns::formatName() const {
@@ -600,6 +643,14 @@ RowReading BookColumns::read(const CsvRow& row, Book& book, bool cut) const {
 
   const Format& format = *format_;
   takeText(format.title, book.title);
+  // A book needs a title, as add says; our own export is read back as it
+  // was written, a book the menu left without one too.
+  if (!ours() && reading.problems.empty() && trimBlanks(storedText(book, BookText::kTitle)).empty()) {
+    std::string name;
+    Reading how = format.title.reading;
+    cell(format.title, name, how);
+    reading.problems.push_back({line, name + " is empty, and a book must have a title"});
+  }
   takeText(format.author, book.author);
   takeText(format.publisher, book.publisher);
   takeText(format.genre, book.genre);
@@ -609,7 +660,8 @@ RowReading BookColumns::read(const CsvRow& row, Book& book, bool cut) const {
   return reading;
 }
 
-BookExtras BookColumns::readExtras(const CsvRow& row, std::vector<CsvProblem>& warnings) const {
+BookExtras BookColumns::readExtras(const CsvRow& row, std::vector<CsvProblem>& warnings,
+                                   std::vector<PendingDate>& pending) const {
   if (format_ == nullptr || row.fields.size() != names_.size()) return {};
   const CellNamed cell = [&](std::string_view column) -> std::optional<std::string_view> {
     const auto at = std::find(folded_.begin(), folded_.end(), folded(column));
@@ -617,7 +669,7 @@ BookExtras BookColumns::readExtras(const CsvRow& row, std::vector<CsvProblem>& w
     return row.fields[static_cast<std::size_t>(at - folded_.begin())];
   };
   std::vector<std::string> said;
-  BookExtras extras = readServiceExtras(serviceExtras(format_->name), cell, said);
+  BookExtras extras = readServiceExtras(serviceExtras(format_->name), cell, said, pending);
   for (std::string& warning : said) warnings.push_back({row.line, std::move(warning)});
   return extras;
 }
@@ -652,6 +704,7 @@ std::string unknownHeaderReport(const BookColumns& columns, char delimiter,
     if (format.marksAsWritten) marks += ", as written";
     report += "    " + std::string(format.name) + ": " + needed + " (known by " + marks + ")\n";
   }
+  report += "  quillmere help import tells where each format's fields come from\n";
   return report;
 }
 

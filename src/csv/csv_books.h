@@ -9,6 +9,7 @@
 #include "catalogue/book.h"
 #include "catalogue/book_extras.h"
 #include "csv/csv_text.h"
+#include "csv/service_extras.h"
 #include "matching/same_book.h"
 
 namespace quillmere::csv {
@@ -19,7 +20,8 @@ constexpr const char kExportHeader[] = "Number,Title,Author,Publisher,Genre,Year
 // The books' extras, after them; an export without them is read all the
 // same.
 constexpr const char kExtrasHeader[] =
-    "Status,Wanted,Lent to,Lent since,Shelf,Series,Series number,ISBN,Rating,Tags,Notes,Added";
+    "Status,Wanted,Lent to,Lent since,Shelf,Series,Series number,ISBN,Rating,Tags,Notes,Added,"
+    "Read on,First published";
 
 // How an export writes texts: byte for byte, or with a ' before one that
 // a spreadsheet would take for a formula (one that begins with = + - @,
@@ -59,6 +61,9 @@ class BookColumns {
   std::string_view formatName() const;
   // This program's own export, whose texts are taken byte for byte.
   bool ours() const;
+  // " (read as a Goodreads export)": what a refusal of the whole file
+  // says of the format its header was taken for.
+  std::string readAs() const;
   // A tab-separated file of a service that never quotes (LibraryThing's):
   // a quote is data, one line is one row and one tab is one field.
   bool quotesAreData(char delimiter) const;
@@ -78,8 +83,10 @@ class BookColumns {
   RowReading read(const CsvRow& row, Book& book, bool cut) const;
 
   // The extras the row gives its book (status, ISBN, rating, ...), as its
-  // format has them; a value that cannot be kept goes to `warnings`.
-  BookExtras readExtras(const CsvRow& row, std::vector<CsvProblem>& warnings) const;
+  // format has them; a value that cannot be kept goes to `warnings`, and
+  // a date whose reading the file decides to `pending`.
+  BookExtras readExtras(const CsvRow& row, std::vector<CsvProblem>& warnings,
+                        std::vector<PendingDate>& pending) const;
 
   // A genre from a list of Goodreads shelves: the first that names no
   // reading state, no year and not `exclusive`; empty when none does.

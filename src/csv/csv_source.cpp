@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -22,15 +23,20 @@ CsvSource::~CsvSource() {
   if (converter_ != reinterpret_cast<iconv_t>(-1)) ::iconv_close(converter_);
 }
 
-// Appends the next bytes of the file to raw_; false at its end.
+// Appends the next bytes of the file to raw_; false at its end. They are
+// read straight into raw_'s room, never into a buffer on the stack: a
+// stack that has to grow once memory has run out ends the program by
+// SIGSEGV, where running out of room in raw_ is a std::bad_alloc that
+// the command says in words.
 bool CsvSource::readMore() {
-  char buffer[kChunk];
-  const ssize_t n = retryInterrupted([&] { return ::read(fd_, buffer, sizeof buffer); });
+  const std::size_t had = raw_.size();
+  raw_.resize(had + kChunk);
+  const ssize_t n = retryInterrupted([&] { return ::read(fd_, raw_.data() + had, kChunk); });
+  raw_.resize(had + static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
   if (n < 0) {
     error_ = std::strerror(errno);
     return false;
   }
-  raw_.append(buffer, static_cast<std::size_t>(n));
   return n > 0;
 }
 

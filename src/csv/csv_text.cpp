@@ -5,6 +5,8 @@
 #include <cstring>
 #include <new>
 
+#include "catalogue/blanks.h"
+
 namespace quillmere::csv {
 
 namespace {
@@ -207,10 +209,6 @@ void appendCsvField(std::string& out, std::string_view field, char delimiter) {
   csv_write(out.data() + at, out.size() - at, field.data(), field.size());
 }
 
-std::string_view trimBlanks(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
+std::string_view trimBlanks(std::string_view text) { return withoutBlanksAround(text); }
 
 }  // namespace quillmere::csv

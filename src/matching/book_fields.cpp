@@ -47,8 +47,7 @@ std::optional<std::vector<BookField>> fieldList(std::string_view names, std::str
     if (!field) {
       problem = std::string(option) + ": no field named \"" + std::string(name) +
                 "\"; the fields are number, title, author, publisher, genre, year, edition, "
-                "pages, and the extras status, wanted, lent-to, lent-since, shelf, series, "
-                "series-number, isbn, rating, tags, notes, added";
+                "pages, and the extras " + extraNames(", ");
       return std::nullopt;
     }
     fields.push_back(*field);

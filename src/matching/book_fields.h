@@ -17,7 +17,7 @@ namespace quillmere {
 enum class BookField {
   kNumber, kTitle, kAuthor, kPublisher, kGenre, kYear, kEdition, kPages,
   kStatus, kWanted, kLentTo, kLentSince, kShelf, kSeries, kSeriesNumber, kIsbn, kRating, kTags,
-  kNotes, kAdded,
+  kNotes, kAdded, kReadOn, kFirstPublished,
 };
 
 // The extra a field is, or nothing for the record's own.

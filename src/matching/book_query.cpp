@@ -77,9 +77,11 @@ std::optional<std::string> addExtraTerm(std::string_view term, std::string_view 
   const std::string unquoted = withoutQuotes(value);
   switch (field) {
     case BookField::kRating:
+    case BookField::kFirstPublished:
       made.extra = QueryTerm::Extra::kRange;
       if (!readRange(unquoted, made)) {
-        return termProblem(term, std::string(name) + " takes N, N..M, ..M or N.. (1 to 5)");
+        return termProblem(term, std::string(name) + " takes N, N..M, ..M or N.." +
+                                     (field == BookField::kRating ? " (1 to 5)" : ""));
       }
       break;
     case BookField::kStatus:

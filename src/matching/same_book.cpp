@@ -2,35 +2,16 @@
 
 #include <algorithm>
 
+#include "catalogue/blanks.h"
+#include "catalogue/book_extras.h"
 #include "matching/text_folding.h"
+#include "matching/title_series.h"
 
 namespace quillmere {
 
 namespace {
 
-std::string_view trimmed(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-// "(Dune, #1)", "(Discworld #3)", "(Series, #1.5)": a bracketed part at the
-// end of a title that ends in # and a number.
-std::size_t seriesPartAt(std::string_view title) {
-  title = trimmed(title);
-  if (title.empty() || title.back() != ')') return std::string_view::npos;
-  const std::size_t open = title.rfind('(');
-  if (open == std::string_view::npos || open == 0) return std::string_view::npos;
-  std::string_view inside = trimmed(title.substr(open + 1, title.size() - open - 2));
-  std::size_t end = inside.size();
-  while (end > 0 && (isDigit(inside[end - 1]) || inside[end - 1] == '.')) --end;
-  if (end == inside.size() || !isDigit(inside[end])) return std::string_view::npos;
-  inside = trimmed(inside.substr(0, end));
-  if (inside.empty() || inside.back() != '#') return std::string_view::npos;
-  return open;
-}
+constexpr auto trimmed = withoutBlanksAround;
 
 // The words of a folded name, with runs of single letters made one word.
 std::string joinedInitials(const std::string& folded) {
@@ -82,9 +63,8 @@ std::string firstOfList(std::string_view authors) {
 }  // namespace
 
 std::string comparedTitle(std::string_view title) {
-  const std::size_t series = seriesPartAt(title);
-  return foldedForComparison(series == std::string_view::npos ? title
-                                                             : trimmed(title).substr(0, series));
+  const std::optional<TitleSeries> series = seriesPartOf(title);
+  return foldedForComparison(series ? title.substr(0, series->open) : title);
 }
 
 std::string comparedName(std::string_view name) {
@@ -93,8 +73,9 @@ std::string comparedName(std::string_view name) {
   return joinedInitials(foldedForComparison(spaced));
 }
 
-BookIdentity identityOf(const Book& book, AuthorColumn authors) {
+BookIdentity identityOf(const Book& book, AuthorColumn authors, std::string_view isbn) {
   BookIdentity identity;
+  if (!isbn.empty()) identity.isbn = isbn13Of(isbn);
   identity.title = comparedTitle(storedText(book, BookText::kTitle));
   const std::string_view author = storedText(book, BookText::kAuthor);
   switch (authors) {
@@ -117,17 +98,26 @@ BookIdentity identityOf(const Book& book, AuthorColumn authors) {
   return identity;
 }
 
-bool sameBook(const BookIdentity& one, const BookIdentity& other, bool anyEdition) {
-  if (one.title != other.title) return false;
+BookIdentity identityOf(const Catalogue& catalogue, std::int32_t slot) {
+  const BookExtras* extras = extrasOf(catalogue, slot);
+  return identityOf(*catalogue.books[slot], AuthorColumn::kEither,
+                    extras != nullptr ? std::string_view((*extras)[ExtraField::kIsbn]) : "");
+}
+
+Sameness samenessOf(const BookIdentity& one, const BookIdentity& other, bool anyEdition) {
+  const bool bothIsbns = !one.isbn.empty() && !other.isbn.empty();
+  if (bothIsbns && one.isbn == other.isbn) return Sameness::kSameIsbn;
+  if (bothIsbns && !anyEdition) return Sameness::kDifferent;
+  if (one.title != other.title) return Sameness::kDifferent;
   const bool author = std::any_of(one.authors.begin(), one.authors.end(), [&](const std::string& a) {
     return std::find(other.authors.begin(), other.authors.end(), a) != other.authors.end();
   });
-  if (!author) return false;
-  if (anyEdition) return true;
+  if (!author) return Sameness::kDifferent;
+  if (anyEdition) return Sameness::kSameTitleAndAuthor;
   const bool publisher =
       one.publisher.empty() || other.publisher.empty() || one.publisher == other.publisher;
   const bool year = one.year == 0 || other.year == 0 || one.year == other.year;
-  return publisher && year;
+  return publisher && year ? Sameness::kSameTitleAndAuthor : Sameness::kDifferent;
 }
 
 }  // namespace quillmere

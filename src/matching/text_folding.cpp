@@ -3,6 +3,7 @@
 #include <utf8proc.h>
 
 #include <cstdlib>
+#include <new>
 
 #include "catalogue/ascii_case.h"
 
@@ -31,6 +32,8 @@ void foldWithUtf8proc(std::string_view text, std::string& folded) {
       static_cast<utf8proc_ssize_t>(text.size()), &mapped,
       static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_COMPOSE | UTF8PROC_CASEFOLD |
                                      UTF8PROC_STRIPMARK | UTF8PROC_LUMP));
+  // Out of memory is said as such, never taken for a text that is not UTF-8.
+  if (length == UTF8PROC_ERROR_NOMEM) throw std::bad_alloc();
   const std::string_view from =
       length >= 0 ? std::string_view(reinterpret_cast<const char*>(mapped),
                                      static_cast<std::size_t>(length))
