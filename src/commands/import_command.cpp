@@ -658,7 +658,8 @@ int importCsv(const ImportOptions& options) {
   // A dry run writes nothing and needs no lock.
   if (options.dryRun) {
     if (!loadCatalogueForCommand(true)) return 1;
-  } else if (const int status = openCatalogueForChange(true, options.wait, Change::kAddsBooks);
+  } else if (const int status = openCatalogueForChange(
+                 true, options.wait, options.update ? Change::kChangesBooks : Change::kAddsBooks);
              status != 0) {
     return status;
   }
