@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -434,6 +435,82 @@ TEST_F(HistoryTest, WhatAKilledSaveLeftGoesAndLookAlikesStay) {
                                       "log.link42", "pending.a1-2c3", "pending.a1B2c",
                                       "pending.a1B2c3", "pending.a1B2c34", "pending.folder",
                                       "xpending.a1B2c3"}));
+}
+
+// Logs as a crash, a hand or a failing disk leave them. The next version
+// is never named over one on disk, and every version on disk is listed
+// and can be put back.
+struct LogShape {
+  const char* name;
+  std::vector<long long> files;  // versions on disk, each a Dune of its own
+  std::string log;         // the log as it is; none: no log at all
+  bool hasLog = true;
+  long long next;          // the number the next save keeps
+  std::vector<std::string> listed;  // history's numbers afterwards
+};
+
+const LogShape kLogShapes[] = {
+    {"ARepeatedNumber", {1, 2, 3, 4, 5},
+     "1\t1797000000\ta\n2\t1797000000\tb\n3\t1797000000\tc\n4\t1797000000\td\n"
+     "5\t1797000000\te\n3\t1797000000\tc again\n",
+     true, 6, {"1", "2", "3", "4", "5", "3", "6"}},
+    {"ADeletedLog", {1, 2, 3}, "", false, 4, {"1", "2", "3", "4"}},
+    // A crash cut the last line as it was written: it names nothing, and
+    // its version is taken in, dated when it was kept.
+    {"ALastLineCutShort", {1, 2, 3}, "1\t1797000000\ta\n2\t1797000000\tb\n3\t17", true, 4,
+     {"1", "2", "3", "4"}},
+    {"ANumberPastTheLargestInt", {2147483647}, "2147483647\t1797000000\ta\n", true, 2147483648,
+     {"2147483647", "2147483648"}},
+};
+
+class LogShapeTest : public HistoryTest, public ::testing::WithParamInterface<LogShape> {};
+
+TEST_P(LogShapeTest, NoVersionIsOverwrittenAndEachIsListed) {
+  const LogShape& shape = GetParam();
+  ASSERT_EQ(::mkdir((dir_ + "/" + kHistory).c_str(), 0755), 0);
+  std::map<long long, std::string> before;
+  for (long long number : shape.files) {
+    StoredBook book = kDune;
+    book.pages = static_cast<std::uint32_t>(number % 1000);
+    before[number] = fileImage({book});
+    put(kHistory + "/" + std::to_string(number), before[number]);
+  }
+  if (shape.hasLog) put(kHistory + "/log", shape.log);
+  put("CATALOGUE", kTwo);
+  ok({"add", "--title", "T"});
+  for (const auto& [number, bytes] : before) {
+    EXPECT_EQ(get(kHistory + "/" + std::to_string(number)), bytes) << number << " overwritten";
+  }
+  EXPECT_EQ(get(kHistory + "/" + std::to_string(shape.next)), kTwo);
+  std::vector<std::string> listed;
+  for (const std::string& line : linesOf(*get(kHistory + "/log"))) {
+    listed.push_back(line.substr(0, line.find('\t')));
+    const std::string seconds = line.substr(line.find('\t') + 1, 10);
+    EXPECT_GT(std::stoll(seconds), 1'000'000'000) << "no version dated 1970: " << line;
+  }
+  EXPECT_EQ(listed, shape.listed);
+  // The oldest on disk is listed, and can be put back.
+  const std::string oldest = std::to_string(shape.files.front());
+  EXPECT_NE(ok({"history"}).output.find(oldest), std::string::npos);
+  ok({"undo", oldest});
+  EXPECT_EQ(get("CATALOGUE"), before.begin()->second);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, LogShapeTest, ::testing::ValuesIn(kLogShapes),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A version whose file was made a link to another is not put back: it is
+// no file of the history's own.
+TEST_F(HistoryTest, AVersionMadeALinkIsNotPutBack) {
+  put("CATALOGUE", kTwo);
+  ok({"add", "--title", "T"});
+  put("elsewhere", fileImage({kEmma}));
+  ASSERT_EQ(::unlink((dir_ + "/" + kHistory + "/1").c_str()), 0);
+  ASSERT_EQ(::symlink("../elsewhere", (dir_ + "/" + kHistory + "/1").c_str()), 0);
+  const ToolOutcome got = run({"undo", "1"});
+  EXPECT_EQ(got.status, 1);
+  EXPECT_NE(got.errors.find("not a file of the history's own"), std::string::npos) << got.errors;
+  EXPECT_EQ(get("CATALOGUE"), fileImage({kDune, kEmma, {"T"}}));
 }
 
 TEST_F(HistoryTest, SmallVersionsBeyondAHundredStay) {

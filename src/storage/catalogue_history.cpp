@@ -101,6 +101,7 @@ std::set<std::int64_t> numbersIn(int folder) {
     ::close(listing);
     return numbers;
   }
+  ::rewinddir(dir);  // a duplicate shares its offset with the descriptor it copies
   while (const dirent* entry = ::readdir(dir)) {
     if (const std::optional<std::int64_t> number = numberNamed(entry->d_name)) {
       numbers.insert(*number);
@@ -129,6 +130,7 @@ void removeLeftovers(int folder) {
     ::close(listing);
     return;
   }
+  ::rewinddir(dir);  // a duplicate shares its offset with the descriptor it copies
   const std::string prefix = std::string(kHistoryLog) + ".";
   while (const dirent* entry = ::readdir(dir)) {
     struct stat status;

@@ -45,6 +45,7 @@ void removeLeftovers(int fd) {
     ::close(listing);
     return;
   }
+  ::rewinddir(dir);  // a duplicate shares its offset with the descriptor it copies
   while (const dirent* entry = ::readdir(dir)) {
     if (!isNewFileName(entry->d_name)) continue;
     struct stat info;
