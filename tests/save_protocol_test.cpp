@@ -188,8 +188,11 @@ class WriterRun {
     const std::string dir = makeDirectory();
     copyInto(template_, dir);
     const Outcome got = runInjecting(session(dir), {injection});
+    // A kill ends the run before strace can write the call's line.
     if (killed) {
       EXPECT_EQ(got.status, 128 + 9) << "the kill never came";
+    } else {
+      EXPECT_TRUE(got.injected) << "the fault never came";
     }
     const State now = stateOf(dir);
     const bool committed = now.catalogue == after_.catalogue && now.listing == after_.listing;

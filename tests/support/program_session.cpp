@@ -560,11 +560,23 @@ Outcome runProgram(const Session& session) {
   return runWith(session, injectionsFor(session));
 }
 
-Outcome runInjecting(const Session& session, const std::vector<std::string>& injections) {
+Outcome runInjecting(const Session& session, const std::vector<std::string>& injections,
+                     const std::vector<std::string>& paths) {
+  const std::string logs = makeDirectory();
+  const std::string log = logs + "/strace.log";
   std::vector<std::string> wrapper{"strace", "-f", kStraceQuiet};
-  for (const std::string& injection : injections) wrapper.insert(wrapper.end(), {"-e", injection});
-  wrapper.insert(wrapper.end(), {"-o", "/dev/null"});
-  return runWith(session, wrapper);
+  for (const std::string& path : paths) wrapper.insert(wrapper.end(), {"-P", path});
+  std::string syscalls;  // strace tampers only with the calls it traces
+  for (const std::string& injection : injections) {
+    wrapper.insert(wrapper.end(), {"-e", injection});
+    const std::string kind = injection.substr(7, injection.find(':') - 7);  // inject=KIND:...
+    syscalls += (syscalls.empty() ? "" : ",") + kind;
+  }
+  wrapper.insert(wrapper.end(), {"-e", "trace=" + syscalls, "-o", log});
+  Outcome outcome = runWith(session, wrapper);
+  outcome.injected = readFile(log).value_or("").find("(INJECTED") != std::string::npos;
+  removeTree(logs);
+  return outcome;
 }
 
 Outcome runTraced(const Session& session, const std::string& syscalls,

@@ -117,6 +117,7 @@ struct Outcome {
   std::vector<std::string> files;        // names in the directory afterwards
   bool timedOut = false;
   std::string unsentKeys;  // keys that found no key wait
+  bool injected = false;   // runInjecting: strace tampered with a call
 };
 
 Outcome runProgram(const Session& session);
@@ -141,8 +142,10 @@ Outcome runAtTerminal(const TerminalSession& session);
 
 // Runs the session under strace with `injections` as they are: strace's
 // own -e inject=... arguments, whose calls the caller counted in a trace
-// of the same session (runTraced).
-Outcome runInjecting(const Session& session, const std::vector<std::string>& injections);
+// of the same session (runTraced), or among the calls on `paths` alone
+// (strace -P), when given.
+Outcome runInjecting(const Session& session, const std::vector<std::string>& injections,
+                     const std::vector<std::string>& paths = {});
 
 // Runs the session under strace, tracing `syscalls` (strace -f -y -e
 // trace=...), and gives the trace's lines in `trace`.
