@@ -307,12 +307,16 @@ struct FaultRow {
 using ::quillmere::testing::PrintTo;
 void PrintTo(const FaultRow& row, std::ostream* out) { *out << row.writer.name << row.error; }
 
+// Under the sanitizers, which look at what the code does rather than what
+// it says, a failure and an interruption take every path the five take;
+// the optimised build tries all five.
 std::vector<FaultRow> everyWriterAndError() {
+  const std::vector<const char*> errors =
+      programIsSanitized() ? std::vector<const char*>{"EIO", "EINTR"}
+                           : std::vector<const char*>{"EIO", "ENOSPC", "EACCES", "EPERM", "EINTR"};
   std::vector<FaultRow> rows;
   for (const Writer& writer : kWriters) {
-    for (const char* error : {"EIO", "ENOSPC", "EACCES", "EPERM", "EINTR"}) {
-      rows.push_back({writer, error});
-    }
+    for (const char* error : errors) rows.push_back({writer, error});
   }
   return rows;
 }
