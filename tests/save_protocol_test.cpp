@@ -288,14 +288,17 @@ class WriterRun {
 };
 
 // Whether a call works on the file system for the save: not on standard
-// input, output or error, which the dialogue and the command's report use.
+// input, output or error, which the dialogue and the command's report use,
+// nor on a pipe, which only a sanitizer's runtime opens (to test memory
+// for access), and whose faults are the runtime's, not the save's.
 bool onTheFileSystem(const WriterRun::Call& call) {
   static const std::set<std::string> kFileSystem = {
       "openat", "read",   "pread64", "write",  "fsync",      "close",      "link",
       "linkat", "rename", "unlink",  "mkdir",  "rmdir",      "fchmod",     "fchown",
       "fstat",  "lseek",  "ftruncate", "newfstatat", "getdents64", "readlink"};
   static const std::regex kStandardDescriptor(R"(^\w+\([012]<)");
-  return kFileSystem.count(call.name) > 0 && !std::regex_search(call.line, kStandardDescriptor);
+  return kFileSystem.count(call.name) > 0 && !std::regex_search(call.line, kStandardDescriptor) &&
+         call.line.find("<pipe:") == std::string::npos;
 }
 
 struct FaultRow {
