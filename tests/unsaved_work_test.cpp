@@ -405,6 +405,35 @@ TEST_F(UnsavedWorkTest, SaveAndANormalQuitRemoveTheJournal) {
   EXPECT_EQ(got.catalogue, fileImage({kDune, kEmma}));
 }
 
+// Saved work is never offered again: not when the save could not remove
+// it (the next start finishes the save), nor when the program was killed
+// just after the save's moment (the directory's sync that follows it: the
+// journal's own, the one before the commit, then this one).
+TEST_F(UnsavedWorkTest, SavedWorkIsNotOfferedAgainWhenItsJournalOutlivesTheSave) {
+  const std::vector<Fault> outlived[] = {
+      {{"unlink", "", 1, "EIO", "", kJournal}},
+      {{"fsync", "", 3, "", "SIGKILL", "."}},
+  };
+  for (const std::vector<Fault>& faults : outlived) {
+    SCOPED_TRACE(faults[0].syscall);
+    writeFile(dir_ + "/CATALOGUE", fileImage({kDune}));
+    const bool killed = !faults[0].signal.empty();
+    std::vector<std::vector<TerminalStep>> parts = {entering({kEmma})};
+    parts.push_back(killed ? std::vector<TerminalStep>{{kChooseIt, "5\r"}} : kSaveAndQuit);
+    TerminalSession s;
+    for (auto& part : parts) s.steps.insert(s.steps.end(), part.begin(), part.end());
+    s.directory = dir_;
+    s.faults = faults;
+    const Outcome saved = runAtTerminal(s);
+    EXPECT_EQ(saved.status, killed ? 128 + SIGKILL : 0) << saved.errors;
+    EXPECT_EQ(readFile(dir_ + "/CATALOGUE"), fileImage({kDune, kEmma})) << "the save happened";
+    const Outcome next = atTerminal({kQuitWithoutSaving});
+    EXPECT_EQ(next.output.find("Unsaved work"), std::string::npos) << next.output;
+    EXPECT_FALSE(has(kJournal));
+    EXPECT_EQ(next.catalogue, fileImage({kDune, kEmma})) << "Emma once";
+  }
+}
+
 TEST_F(UnsavedWorkTest, AnEditThatChangesNothingIsNoWork) {
   atTerminal({retitlingTheFirst("Dune"), {{kChooseIt, "", false, SIGKILL}}});
   EXPECT_FALSE(has(kJournal));
