@@ -22,6 +22,12 @@ struct BackupReport {
   bool olderRemains = false;  // for kFailed and kLeftAlone: a CATALOGUE~ from before stays
 };
 
+// Whether CATALOGUE~ beside `target` may be replaced by a file of
+// `owner`'s: there is none, or it is a regular file of that owner's.
+// Otherwise it is not ours to replace, and `report` says kLeftAlone; either
+// way it says whether an older one remains.
+bool mayReplaceBackup(const std::string& target, uid_t owner, BackupReport& report);
+
 // Before a save's commit: gives the file at `target` (described by `old`)
 // the second name `piece`, which becomes CATALOGUE~ only once the new file
 // stands, so that a save that fails never costs the older backup. kKept

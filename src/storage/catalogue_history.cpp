@@ -1,6 +1,5 @@
 #include "storage/catalogue_history.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -16,6 +15,7 @@
 
 #include "storage/book_extras_file.h"
 #include "storage/catalogue_path.h"
+#include "storage/directory_names.h"
 #include "storage/new_file.h"
 #include "system/interrupted.h"
 #include "system/write_fully.h"
@@ -94,53 +94,10 @@ bool syncFolder(int fd) { return syncDirectory(fd); }
 // The folder's numbered files, by number.
 std::set<std::int64_t> numbersIn(int folder) {
   std::set<std::int64_t> numbers;
-  const int listing = ::dup(folder);
-  if (listing < 0) return numbers;
-  DIR* dir = ::fdopendir(listing);
-  if (dir == nullptr) {
-    ::close(listing);
-    return numbers;
+  for (const std::string& name : namesIn(folder)) {
+    if (const std::optional<std::int64_t> number = numberNamed(name)) numbers.insert(*number);
   }
-  ::rewinddir(dir);  // a duplicate shares its offset with the descriptor it copies
-  while (const dirent* entry = ::readdir(dir)) {
-    if (const std::optional<std::int64_t> number = numberNamed(entry->d_name)) {
-      numbers.insert(*number);
-    }
-  }
-  ::closedir(dir);
   return numbers;
-}
-
-// Whether `name` is `prefix` and six more letters or digits, as
-// makeNewFileAt names what it makes.
-bool madeFrom(std::string_view name, std::string_view prefix) {
-  return name.size() == prefix.size() + 6 && name.starts_with(prefix) &&
-         std::all_of(name.begin() + prefix.size(), name.end(), [](char c) {
-           return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-         });
-}
-
-// Removes the logs that a trim killed midway was writing anew: the log
-// itself is as it was, or already the new one. Only regular files go.
-void removeLeftovers(int folder) {
-  const int listing = ::dup(folder);
-  if (listing < 0) return;
-  DIR* dir = ::fdopendir(listing);
-  if (dir == nullptr) {
-    ::close(listing);
-    return;
-  }
-  ::rewinddir(dir);  // a duplicate shares its offset with the descriptor it copies
-  const std::string prefix = std::string(kHistoryLog) + ".";
-  while (const dirent* entry = ::readdir(dir)) {
-    struct stat status;
-    if (madeFrom(entry->d_name, prefix) &&
-        ::fstatat(folder, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
-        S_ISREG(status.st_mode)) {
-      ::unlinkat(folder, entry->d_name, 0);
-    }
-  }
-  ::closedir(dir);
 }
 
 std::uint64_t sizeAt(int folder, const std::string& name) {
@@ -201,7 +158,9 @@ bool HistoryFolder::open(const std::string& target, const struct stat* like) {
   };
   fd_ = openFolder();
   if (fd_ >= 0) {
-    removeLeftovers(fd_);
+    // Logs a trim killed midway was writing anew: the log is as it was, or
+    // already the new one.
+    removeNewFilesLeft(fd_, std::string(kHistoryLog) + ".");
     return true;
   }
   if (errno != ENOENT || like == nullptr) return fail(HistoryStep::kWriteInFolder);

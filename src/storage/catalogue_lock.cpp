@@ -1,6 +1,5 @@
 #include "storage/catalogue_lock.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -15,46 +14,12 @@
 #include <string_view>
 
 #include "storage/catalogue_path.h"
+#include "storage/directory_names.h"
 #include "system/interrupted.h"
 
 namespace quillmere {
 
 namespace {
-
-// A name that mkostemp gives a new image: the prefix and six letters or
-// digits.
-bool isNewFileName(std::string_view name) {
-  const std::string_view prefix = kNewFilePrefix;
-  if (name.size() != prefix.size() + 6 || !name.starts_with(prefix)) return false;
-  for (char c : name.substr(prefix.size())) {
-    const bool letterOrDigit =
-        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-    if (!letterOrDigit) return false;
-  }
-  return true;
-}
-
-// Removes the regular files in the directory open at `fd` that are named
-// like a new image. Failures change nothing for the caller: the next
-// program to take the lock tries again.
-void removeLeftovers(int fd) {
-  const int listing = ::dup(fd);
-  if (listing < 0) return;
-  DIR* dir = ::fdopendir(listing);
-  if (dir == nullptr) {
-    ::close(listing);
-    return;
-  }
-  ::rewinddir(dir);  // a duplicate shares its offset with the descriptor it copies
-  while (const dirent* entry = ::readdir(dir)) {
-    if (!isNewFileName(entry->d_name)) continue;
-    struct stat info;
-    if (::fstatat(fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode)) {
-      ::unlinkat(fd, entry->d_name, 0);
-    }
-  }
-  ::closedir(dir);
-}
 
 // Takes the lock on `fd`, trying again every 50 ms while another process
 // holds it, until `patience` runs out; false with errno set (EWOULDBLOCK:
@@ -101,7 +66,7 @@ LockOutcome CatalogueLock::acquire(const char* path,
   }
   fd_ = fd;
   recovery_ = recoverSaves({*target, directory});
-  removeLeftovers(fd_);
+  removeNewFilesLeft(fd_, kNewFilePrefix);
   return LockOutcome::kLocked;
 }
 

@@ -58,13 +58,8 @@ BackupReport placeBackup(const SavePlace& place, const std::string& piece) {
     report.outcome = BackupOutcome::kLeftAlone;
     return report;
   }
+  if (!mayReplaceBackup(place.target, status.st_uid, report)) return report;
   const std::string backup = place.target + "~";
-  struct stat existing;
-  report.olderRemains = ::lstat(backup.c_str(), &existing) == 0;
-  if (report.olderRemains && (!S_ISREG(existing.st_mode) || existing.st_uid != status.st_uid)) {
-    report.outcome = BackupOutcome::kLeftAlone;
-    return report;
-  }
   if (retryInterrupted([&] { return ::rename(piece.c_str(), backup.c_str()); }) != 0) {
     report.outcome = BackupOutcome::kFailed;
     report.error = errno;
