@@ -222,7 +222,7 @@ class Save {
     SaveRecord made;
     made.extras = extras.after;
     if (extras.after == ExtrasAfter::kFile &&
-        !writeNewExtras(newExtrasPiece(place_.target, tag_), extras.image, old_)) {
+        !writeNewFile(newExtrasPiece(place_.target, tag_), extras.image, old_)) {
       return fail(SaveOutcome::kDataFailed);
     }
     if (request_.keepPrevious) {

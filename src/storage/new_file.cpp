@@ -8,6 +8,7 @@
 
 #include "storage/catalogue_path.h"
 #include "system/interrupted.h"
+#include "system/write_fully.h"
 
 namespace quillmere {
 
@@ -58,6 +59,26 @@ void giveOwner(int fd, const struct stat& like) {
 bool copyPermissions(int fd, const struct stat* old, mode_t bits) {
   if (old != nullptr) giveOwner(fd, *old);
   return ::fchmod(fd, (old != nullptr ? old->st_mode : newFileMode()) & bits) == 0;
+}
+
+bool writeNewFile(const std::string& path, std::string_view bytes, const struct stat* like) {
+  const int fd = retryInterrupted([&] {
+    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  });
+  if (fd < 0) return false;
+  bool ok = copyPermissions(fd, like, 0666) &&
+            writeFully(fd, bytes.data(), bytes.size()) == bytes.size() &&
+            retryInterrupted([fd] { return ::fsync(fd); }) == 0;
+  int error = errno;
+  if (::close(fd) != 0 && ok && errno != EINTR) {
+    ok = false;
+    error = errno;
+  }
+  if (!ok) {
+    ::unlink(path.c_str());
+    errno = error;
+  }
+  return ok;
 }
 
 int openDirectory(const std::string& directory) {

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <string>
+#include <string_view>
 
 namespace quillmere {
 
@@ -31,6 +32,13 @@ void giveOwner(int fd, const struct stat& like);
 // there was none. False when the bits cannot be set: a save must not
 // quietly change who may read it.
 bool copyPermissions(int fd, const struct stat* old, mode_t bits = 07777);
+
+// Makes the file `path`, never over a name that is there nor through a
+// link, holding `bytes`, with the owner and the read and write bits of
+// `like` (CATALOGUE's, when there is one), and syncs it; false with errno
+// set, and then nothing is left at `path`. For the pieces a save writes
+// before its commit.
+bool writeNewFile(const std::string& path, std::string_view bytes, const struct stat* like);
 
 // Opens a directory to sync it; -1 on failure.
 int openDirectory(const std::string& directory);

@@ -27,11 +27,6 @@ ExtrasChange extrasChangeFor(const std::string& target, const Catalogue& catalog
 // file of the catalogue at `target` (links followed).
 std::string newExtrasPiece(const std::string& target, std::uint64_t tag);
 
-// Writes `image` to the new file `path`, made like `like` (CATALOGUE's
-// owner and permission bits, when there is a CATALOGUE), and syncs it;
-// false with errno set, and then nothing is left at `path`.
-bool writeNewExtras(const std::string& path, const std::string& image, const struct stat* like);
-
 }  // namespace quillmere
 
 #endif  // QUILLMERE_STORAGE_SAVE_EXTRAS_H_

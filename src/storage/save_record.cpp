@@ -10,7 +10,6 @@
 #include "storage/catalogue_path.h"
 #include "storage/new_file.h"
 #include "system/interrupted.h"
-#include "system/write_fully.h"
 
 namespace quillmere {
 
@@ -133,21 +132,7 @@ std::string pathInRecord(const std::string& directory, const std::string& kept) 
 }
 
 bool writeSaveRecord(const std::string& path, const SaveRecord& record, const struct stat* like) {
-  const int fd = retryInterrupted([&] {
-    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  });
-  if (fd < 0) return false;
-  const std::string image = imageOf(record);
-  const bool ok = copyPermissions(fd, like, 0666) &&
-                  writeFully(fd, image.data(), image.size()) == image.size() &&
-                  retryInterrupted([fd] { return ::fsync(fd); }) == 0;
-  int error = errno;
-  if (::close(fd) != 0 && ok && errno != EINTR) error = errno;
-  if (!ok) {
-    ::unlink(path.c_str());
-    errno = error;
-  }
-  return ok;
+  return writeNewFile(path, imageOf(record), like);
 }
 
 std::optional<SaveRecord> readSaveRecord(const std::string& path, uid_t owner) {
