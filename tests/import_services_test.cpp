@@ -426,6 +426,21 @@ TEST_F(ServiceImportTest, ALibraryThingJsonExportComesInAsItsCsvWould) {
                         "imported\n");
 }
 
+// The extras of LibraryThing's JSON come in as its CSV's do: the ISBNs
+// (an object there, numbered by kind), the entry date and the collections.
+TEST_F(ServiceImportTest, ALibraryThingJsonExportKeepsItsExtras) {
+  put("books.json",
+      "{\"102\": {\"title\": \"Dune\", \"primaryauthor\": \"Herbert, Frank\", "
+      "\"originalisbn\": \"0441172717\", \"isbn\": {\"0\": \"0441172717\", "
+      "\"2\": \"9780441172719\"}, \"entrydate\": \"2014-01-21\", "
+      "\"collections\": [\"Wishlist\"], \"series\": \"Dune\"}}\n");
+  ToolOutcome got = run({"import", "books.json"});
+  EXPECT_EQ(got.status, 0) << got.errors;
+  EXPECT_EQ(got.errors.find("isbn"), std::string::npos) << "the ISBNs are kept: " << got.errors;
+  EXPECT_EQ(run({"list", "--fields", "isbn,added,wanted,series", "--format", "tsv"}).output,
+            "ISBN\tAdded\tWanted\tSeries\n0441172717\t2014-01-21\tyes\tDune\n");
+}
+
 // More books than the catalogue has room for are refused from JSON as
 // from CSV: nothing is imported, and the room left is said.
 TEST_F(ServiceImportTest, ALibraryThingJsonExportPastTheCataloguesRoomIsRefused) {

@@ -13,7 +13,7 @@ namespace {
 using Json = nlohmann::ordered_json;  // keeps the books in the file's order
 
 // The export's keys, and the names its CSV gives them.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 7> kNamed = {{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 11> kNamed = {{
     {"title", "Title"},
     {"primaryauthor", "Primary Author"},
     {"publication", "Publication"},
@@ -21,6 +21,10 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 7> kNamed = 
     {"pages", "Page Count"},
     {"tags", "Tags"},
     {"subject", "Subjects"},
+    {"originalisbn", "ISBN"},
+    {"isbn", "ISBNs"},  // an object of the book's ISBNs, "0": ISBN-10, "2": ISBN-13
+    {"collections", "Collections"},
+    {"entrydate", "Entry Date"},
 }};
 
 // A list's items as one text: "a, b" or "a | b".
@@ -47,13 +51,13 @@ std::string joined(const Json& list, std::string_view separator) {
   return out;
 }
 
-// A value as a cell: a string as it is, a list joined, anything else as
-// JSON text.
+// A value as a cell: a string as it is, a list (or the ISBNs' object)
+// joined as the CSV writes it, anything else as JSON text.
 std::string cellOf(std::string_view key, const Json& value) {
   if (value.is_null()) return "";
   if (value.is_string()) return value.get<std::string>();
-  if (key == "tags") return joined(value, ", ");
   if (key == "subject") return joined(value, " | ");
+  if (value.is_array() || key == "isbn") return joined(value, ", ");
   return value.dump();
 }
 
