@@ -154,7 +154,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "Piranesi,Susanna Clarke,https://example.org/book/1,,,,,,,,,,,,,,,,,5,,,,,read,"
                    "Read,2021-01-01\n",
                    {{"Piranesi", "Susanna Clarke", "", "", 0, 0, 0}},
-                   "in.csv: not kept: remote_id, rating, shelf, shelf_name, shelf_date (the catalogue has no field for them)\n"},
+                   "in.csv: not kept: remote_id, shelf_name (the catalogue has no field for "
+                   "them)\n"},
         FormatCase{"OpenLibraryReadingLog",
                    "Work ID,Title,Authors,First Publish Year,Edition ID,Edition Count,Bookshelf,"
                    "My Ratings,Ratings Average,Ratings Count,Has Ebook,Subjects,Subject People,"

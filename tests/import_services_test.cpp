@@ -441,6 +441,30 @@ TEST_F(ServiceImportTest, ALibraryThingJsonExportKeepsItsExtras) {
             "ISBN\tAdded\tWanted\tSeries\n0441172717\t2014-01-21\tyes\tDune\n");
 }
 
+// BookWyrm's export gives its shelf (a reading state, or the user's own
+// as a tag), the ISBNs, the rating and the dates.
+TEST_F(ServiceImportTest, ABookWyrmExportKeepsItsExtras) {
+  put("in.csv",
+      "title,author_text,remote_id,openlibrary_key,inventaire_id,librarything_key,goodreads_key,"
+      "bnf_id,viaf,wikidata,asin,aasin,isfdb,isbn_10,isbn_13,oclc_number,start_date,"
+      "finish_date,stopped_date,rating,review_name,review_cw,review_content,review_published,"
+      "shelf,shelf_name,shelf_date\n"
+      "Piranesi,Susanna Clarke,https://example.org/book/1,,,,,,,,,,,1526622424,9781526622426,,"
+      "2021-01-02,2021-01-09,,5,,,,,read,Read,2021-01-01\n"
+      "Dune,Frank Herbert,https://example.org/book/2,,,,,,,,,,,0441172717,,,,,,,,,,,"
+      "stopped-reading,Stopped Reading,2022-03-04\n"
+      "Jerusalem,Yotam Ottolenghi,https://example.org/book/3,,,,,,,,,,,,,,,,,,,,,,cooking-9,"
+      "Cooking,2023-05-06\n");
+  ToolOutcome got = run({"import", "in.csv"});
+  EXPECT_EQ(got.status, 0) << got.errors;
+  EXPECT_EQ(run({"list", "--fields", "isbn,status,rating,read-on,added,tags", "--format", "tsv"})
+                .output,
+            "ISBN\tStatus\tRating\tRead on\tAdded\tTags\n"
+            "9781526622426\tread\t5\t2021-01-09\t2021-01-01\t\n"
+            "0441172717\tabandoned\t\t\t2022-03-04\t\n"
+            "\t\t\t\t2023-05-06\tcooking-9\n");
+}
+
 // More books than the catalogue has room for are refused from JSON as
 // from CSV: nothing is imported, and the room left is said.
 TEST_F(ServiceImportTest, ALibraryThingJsonExportPastTheCataloguesRoomIsRefused) {

@@ -106,6 +106,17 @@ constexpr ExtraColumn kLibib[] = {
     {F::kTags, R::kTags, {"tags"}},
     {F::kAdded, R::kDate, {"added"}},
 };
+// BookWyrm's shelves are Goodreads' (to-read, reading, read,
+// stopped-reading), and a shelf of the user's own is a tag.
+constexpr ExtraColumn kBookWyrm[] = {
+    {F::kStatus, R::kShelvesStatus, {"shelf"}},
+    {F::kWanted, R::kWishList, {"shelf"}},
+    {F::kIsbn, R::kIsbn, {"isbn_13", "isbn_10"}},
+    {F::kRating, R::kStars, {"rating"}},
+    {F::kTags, R::kShelfTags, {"shelf"}},
+    {F::kReadOn, R::kDate, {"finish_date"}},
+    {F::kAdded, R::kDate, {"shelf_date"}},
+};
 constexpr ExtraColumn kCalibre[] = {
     {F::kIsbn, R::kIsbn, {"isbn"}},
     {F::kRating, R::kTenStars, {"rating"}},
@@ -339,6 +350,7 @@ std::span<const ExtraColumn> serviceExtras(std::string_view format) {
   if (format == "inventaire") return kInventaire;
   if (format == "aNobii") return kANobii;
   if (format == "Libib") return kLibib;
+  if (format == "BookWyrm") return kBookWyrm;
   if (format == "calibre") return kCalibre;
   if (format == "this program's export") return kOurs;
   return {};
