@@ -336,6 +336,7 @@ TEST_P(SaveFaultsAtEveryCall, LeaveTheOldOrTheNewAndSayWhich) {
               call.line, false);
     ++tried;
   }
+  RecordProperty("calls", tried);
   EXPECT_GT(tried, 10) << "a save makes more calls than that";
 }
 
@@ -358,6 +359,7 @@ TEST_P(SaveKilledAtEveryCall, LeavesWhatTheNextLockFinishesOrTakesBack) {
               call.line, true);
     ++tried;
   }
+  RecordProperty("calls", tried);
   EXPECT_GT(tried, 10);
 }
 
